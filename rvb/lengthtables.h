@@ -1,0 +1,28 @@
+// Delay-length tables of the late-reverberation models, kept as data. The models
+// scale them to their scaled sample rate with revbase_f::scaledlength /
+// scaledprimelength.
+#pragma once
+
+#include <cstdint>
+
+namespace rvb {
+
+// Nested comb/all-pass models: samples at the reference rate, scaled by
+// getscaledsamplerate() / nrevreferencerate; the right channel adds a spread of
+// nrevstereospread reference samples before prime rounding.
+inline constexpr float nrevreferencerate = 25641.0f; // Hz
+inline constexpr std::int32_t nrevstereospread = 13;  // reference samples
+inline constexpr std::int32_t nrevcomblengths[6] = { 1433, 1601, 1867, 2053, 2251, 2399 };
+inline constexpr std::int32_t nrevallpasslengths[9] = { 347, 113, 37, 59, 53, 43, 37, 29, 19 };
+inline constexpr std::int32_t nrevbcomblengths[12] = { 1257, 1333, 1499, 1501, 1535, 1637,
+                                                       1738, 1904, 1999, 2020, 2120, 2509 };
+inline constexpr std::int32_t nrevballpasslengths[3] = { 57, 87, 103 };
+
+// Feedback-delay-network model, seconds: whole line and its all-pass part. A line
+// delay is (line - all-pass) seconds, both parts rounded up to primes in samples.
+inline constexpr float fdnrevlinelengths[8] = { 0.153129f, 0.210389f, 0.127837f, 0.256891f,
+                                                0.174713f, 0.192303f, 0.125f, 0.219991f };
+inline constexpr float fdnrevallpasslengths[8] = { 0.020346f, 0.024421f, 0.031604f, 0.027333f,
+                                                   0.022904f, 0.029291f, 0.013458f, 0.019123f };
+
+} // namespace rvb
