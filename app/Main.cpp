@@ -1,0 +1,3 @@
+#include "app/ZunmerkvaleApplication.h"
+
+START_JUCE_APPLICATION (ZunmerkvaleApplication)

@@ -1,0 +1,529 @@
+#include "app/MainComponent.h"
+
+#include "pipeline/OutputPath.h"
+#include "pipeline/ProcessGate.h"
+
+const char* const MainComponent::defaultRemoteHost = "192.168.1.100";
+const char* const MainComponent::purchaseNotice =
+    "To purchase a licence for Zunmerkvale or to ask about it, write to sales@example.org";
+
+namespace
+{
+    constexpr juce::uint32 textGreen = 0xffadff2f;
+    constexpr juce::uint32 hostOutline = 0xffadd8e6;
+    constexpr int timerIntervalMs = 20;
+
+    const char* const panelButtonTexts[MainComponent::numPanels] = {
+        "Early Reverb", "Hall Reverb", "Plate Reverb", "Room Reverb",
+        "Mess Reverb", "EQ", "AEC", "Voice Morph"
+    };
+
+    const char* const panelDialogTitles[MainComponent::numPanels] = {
+        "EarlyReg Parameter", "Hall Parameters", "Plate Parameters", "Room Parameters",
+        "Mess Parameters", "EQ Parameters", "AEC Parameters", "Voice Morph Parameters"
+    };
+
+    // Fixed bounds of the window's children (x, y, width, height). The
+    // waveform and the notice take the rest of the width and height.
+    struct Box { int x, y, w, h; };
+    constexpr Box sourceLabelBox   { 2, 32, 100, 26 };
+    constexpr Box infoLabelBox     { 106, 32, 252, 26 };
+    constexpr Box sourceComboBox   { 6, 72, 330, 26 };
+    constexpr Box stageLabelBox    { 2, 116, 150, 26 };
+    constexpr int panelButtonX[4]  { 6, 94, 182, 270 };
+    constexpr int panelButtonY[2]  { 156, 193 };
+    constexpr int panelButtonW = 80, panelButtonH = 26;
+    constexpr Box processToggleBox { 2, 237, 100, 26 };
+    constexpr int stageComboY = 277, stageComboW = 130, stageComboH = 26;
+    constexpr int waveformX = 6, waveformY = 321, waveformH = 100;
+    constexpr int noticeX = 10, noticeY = 441;
+
+    // The talk controls sit in the free strip above the source caption and
+    // beside the "Process Enable" toggle, clear of every fixed box above.
+    constexpr Box talkToggleBox    { 2, 2, 192, 26 };
+    constexpr Box hostLabelBox     { 196, 4, 100, 22 };
+    constexpr Box connectButtonBox { 300, 3, 56, 24 };
+    constexpr Box statusLabelBox   { 106, 237, 250, 26 };
+
+    void place (juce::Component& c, Box b) { c.setBounds (b.x, b.y, b.w, b.h); }
+}
+
+MainComponent::MainComponent() : MainComponent (Options {}) {}
+
+MainComponent::MainComponent (Options opts)
+    : options (std::move (opts))
+{
+    for (auto& t : stageTypes)
+        t = -1;
+
+    setSize (360, 600);
+
+    // The effect panels are created here, in button order, as they are built.
+
+    netTalk = std::make_unique<AudioNetTalk>();
+    processThread = std::make_unique<ZunmerkThread> (static_cast<ZunmerkThread::Owner*> (this));
+    outputFifo = std::make_unique<FloatRingBuffer>();
+
+    fileSource = std::make_unique<AudioFileSource>();
+    fileSource->formatManager.registerBasicFormats();
+
+    capture = std::make_unique<CAudioCapture> (options.setupCaptureDevices);
+
+    if (options.setupOutputDevices)
+        options.setupOutputDevices (deviceManager);
+    setAudioChannels (0, 2);
+
+    juce::Desktop::setScreenSaverEnabled (false);
+
+    sourceLabel.setText ("Audio Source :", juce::dontSendNotification);
+    addAndMakeVisible (sourceLabel);
+
+    sourceCombo.addItem ("No Audio", 1);
+    const auto deviceNames = capture->getInputDeviceNames();
+    for (int i = 0; i < deviceNames.size(); ++i)
+        sourceCombo.addItem (deviceNames[i], 2 + i);
+    sourceCombo.addItem ("Local Audio File", 2 + deviceNames.size());
+    sourceCombo.setSelectedId (1, juce::dontSendNotification);
+    sourceCombo.onItemSelected = [this] (int) { audioSourceChanged(); };
+    addAndMakeVisible (sourceCombo);
+
+    infoLabel.setColour (juce::Label::textColourId, juce::Colour (textGreen));
+    addAndMakeVisible (infoLabel);
+
+    talkToggle.onClick = [this] { talkToggled(); };
+    addAndMakeVisible (talkToggle);
+
+    statusLabel.setColour (juce::Label::textColourId, juce::Colour (textGreen));
+    addAndMakeVisible (statusLabel);
+
+    hostLabel.setText (defaultRemoteHost, juce::dontSendNotification);
+    hostLabel.setEditable (true, false, false);
+    hostLabel.setColour (juce::Label::outlineColourId, juce::Colour (hostOutline));
+    hostLabel.setColour (juce::Label::outlineWhenEditingColourId, juce::Colour (hostOutline));
+    hostLabel.setEnabled (false);
+    addAndMakeVisible (hostLabel);
+
+    connectButton.onClick = [this] { connectClicked(); };
+    connectButton.setEnabled (false);
+    addAndMakeVisible (connectButton);
+
+    addAndMakeVisible (waveform);
+
+    stageLabel.setText ("Audio Process Type : ", juce::dontSendNotification);
+    addAndMakeVisible (stageLabel);
+
+    for (int i = 0; i < numPanels; ++i)
+    {
+        panelButtons[(size_t) i].setButtonText (panelButtonTexts[i]);
+        panelButtons[(size_t) i].onClick = [this, i] { openPanel (i); };
+        addAndMakeVisible (panelButtons[(size_t) i]);
+    }
+
+    processToggle.onClick = [this] { processEnabled = processToggle.getToggleState(); };
+    addAndMakeVisible (processToggle);
+
+    for (size_t k = 0; k < stageCombos.size(); ++k)
+    {
+        auto& list = stageCombos[k];
+        for (int type = 0; type < numProcessTypes; ++type)
+            list.addItem (processTypeNames[type], type + 1);
+        list.setSelectedId (1, juce::dontSendNotification);
+        list.addListener (this);
+
+        // Only the first two slots are offered; the others keep "no stage".
+        if (k < 2)
+            addAndMakeVisible (list);
+    }
+
+    noticeLabel.setColour (juce::Label::textColourId, juce::Colour (textGreen));
+    noticeLabel.setColour (juce::Label::backgroundColourId,
+                           getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
+    noticeLabel.setText (purchaseNotice, juce::dontSendNotification);
+    addAndMakeVisible (noticeLabel);
+
+    processThread->startThread();
+}
+
+MainComponent::~MainComponent()
+{
+    fileChooser.reset();
+    shutdownAudio();
+    stopTimer();
+    processThread.reset();
+    netTalk.reset();
+    outputFifo.reset();
+    fileSource.reset();
+    capture.reset();
+}
+
+//==============================================================================
+void MainComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
+}
+
+void MainComponent::resized()
+{
+    const auto w = getWidth();
+    const auto h = getHeight();
+
+    place (sourceLabel, sourceLabelBox);
+    place (infoLabel, infoLabelBox);
+    place (sourceCombo, sourceComboBox);
+    place (stageLabel, stageLabelBox);
+
+    for (int i = 0; i < numPanels; ++i)
+        panelButtons[(size_t) i].setBounds (panelButtonX[i % 4], panelButtonY[i / 4], panelButtonW, panelButtonH);
+
+    place (processToggle, processToggleBox);
+
+    for (size_t i = 0; i < stageCombos.size(); ++i)
+        stageCombos[i].setBounds (6 + 135 * (int) i, stageComboY, stageComboW, stageComboH);
+
+    waveform.setBounds (waveformX, waveformY, w - 13, waveformH);
+    noticeLabel.setBounds (noticeX, noticeY, w - 20, juce::jmax (0, h - 451));
+
+    place (talkToggle, talkToggleBox);
+    place (hostLabel, hostLabelBox);
+    place (connectButton, connectButtonBox);
+    place (statusLabel, statusLabelBox);
+}
+
+//==============================================================================
+void MainComponent::prepareToPlay (int samplesPerBlockExpected, double sampleRate)
+{
+    deviceSampleRate = sampleRate;
+    deviceBlockSize = samplesPerBlockExpected;
+    juce::Logger::writeToLog ("Play - curSampleRate = " + juce::String ((int) sampleRate)
+                              + ", curBufSize = " + juce::String (samplesPerBlockExpected));
+}
+
+void MainComponent::releaseResources()
+{
+    deviceSampleRate = 0.0;
+}
+
+void MainComponent::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
+{
+    info.clearActiveBufferRegion();
+
+    if (outputFifo == nullptr || info.buffer == nullptr || info.buffer->getNumChannels() < 2)
+        return;
+
+    auto* left = info.buffer->getWritePointer (0, info.startSample);
+    auto* right = info.buffer->getWritePointer (1, info.startSample);
+    outputpath::drainFrames (*outputFifo, left, right, info.numSamples);
+
+    // The echo canceller's far-end reference is fed here once its panel exists.
+}
+
+void MainComponent::queuePlayback (const float* const* channels, int numFrames, int sourceSampleRate)
+{
+    if (outputFifo == nullptr)
+        return;
+
+    const auto deviceRate = deviceSampleRate.load();
+    const auto outFrames = outputpath::bridgedFrameCount (numFrames, deviceRate, sourceSampleRate);
+
+    if (outFrames <= 0)
+        return;
+
+    // One scratch per producing thread; it grows only when a larger ratio first appears.
+    thread_local std::vector<float> scratchLeft, scratchRight;
+    if ((int) scratchLeft.size() < outFrames)
+    {
+        scratchLeft.resize ((size_t) outFrames);
+        scratchRight.resize ((size_t) outFrames);
+    }
+
+    float* out[2] = { scratchLeft.data(), scratchRight.data() };
+    outputpath::bridgeBlock (channels, numFrames, sourceSampleRate, deviceRate, out);
+    outputpath::queueFrames (*outputFifo, out[0], out[1], outFrames);
+}
+
+void MainComponent::changePlayerSampleRate()
+{
+    const double rate = processSampleRate;
+
+    if (rate == deviceSampleRate.load())
+        return;
+
+    auto* device = deviceManager.getCurrentAudioDevice();
+    if (device == nullptr)
+        return;
+
+    for (auto available : device->getAvailableSampleRates())
+    {
+        if (available != rate)
+            continue;
+
+        auto setup = deviceManager.getAudioDeviceSetup();
+        setup.sampleRate = rate;
+        setup.bufferSize = 512;
+        const auto error = deviceManager.setAudioDeviceSetup (setup, false);
+
+        juce::Logger::writeToLog (juce::String (error.isEmpty() ? "Change Player sample rate success! to : "
+                                                                : "Change Player sample rate failed! to : ")
+                                  + juce::String (rate));
+        return;
+    }
+}
+
+//==============================================================================
+juce::uint32 MainComponent::now() const
+{
+    return options.millisecondCounter ? options.millisecondCounter() : juce::Time::getMillisecondCounter();
+}
+
+void MainComponent::timerCallback()
+{
+    statusLabel.setText (juce::String::formatted ("rcv=%lld, snd=%lld",
+                                                  (long long) receivedBlocks.load(),
+                                                  (long long) sentBlocks.load()),
+                         juce::dontSendNotification);
+    processThread->signal();
+}
+
+void MainComponent::resetPacing()
+{
+    sentBlocks = 0;
+    pacingStartMs = now();
+}
+
+void MainComponent::processBlock()
+{
+    const juce::ScopedLock sl (stepLock);
+
+    auto* captureRing = capture != nullptr ? capture->captureFifo.get() : nullptr;
+
+    if (talkEnabled)
+    {
+        if (! processgate::talkStepDue (now(), pacingStartMs, sentBlocks, processSampleRate))
+            return;
+    }
+    else if (fileSourceActive)
+    {
+        if (! processgate::fileStepDue (deviceBlockSize, outputFifo->getNumQueued(), fileSource->getNumFrames()))
+            return;
+    }
+    else if (! processgate::captureStepDue (captureRing != nullptr, captureRing != nullptr ? captureRing->available() : 0))
+    {
+        return;
+    }
+
+    float* inputs[2] = { blockArrays[0].data(), blockArrays[2].data() };
+    float* outputs[2] = { blockArrays[1].data(), blockArrays[3].data() };
+
+    if (fileSourceActive)
+    {
+        if (! fileSource->readNextBlock (inputs))
+            return;
+    }
+    else
+    {
+        if (captureRing == nullptr || captureRing->available() < processgate::captureReadSamples)
+            return;
+
+        for (int i = 0; i < processBlockSize; ++i)
+        {
+            if (! captureRing->readFrame (inputs[0][i], inputs[1][i]))
+            {
+                juce::Logger::writeToLog ("ReadAudioData error in capture!!!-------");
+                return;
+            }
+        }
+    }
+
+    if (processEnabled)
+        for (auto& type : stageTypes)
+            applyStage (type, inputs, outputs);
+
+    updateWaveform (inputs[0], inputs[1]);
+
+    if (talkEnabled)
+    {
+        if (netTalk != nullptr)
+            netTalk->sendAudio (inputs[0], inputs[1], (int) processSampleRate.load());
+        ++sentBlocks;
+    }
+    else
+    {
+        queuePlayback (inputs, processBlockSize, (int) processSampleRate.load());
+    }
+}
+
+void MainComponent::applyStage (int type, float* const* inputs, float* const* outputs)
+{
+    dispatcher.applyStage (type, inputs, outputs);
+}
+
+void MainComponent::updateWaveform (const float* left, const float* right)
+{
+    waveform.addBlock (left, right);
+    waveform.postCommandMessage (WaveformComponent::waveformRepaintCommandId);
+}
+
+void MainComponent::setProcessSampleRate (double rate)
+{
+    // Engines re-size their buffers here; never while a step is using them.
+    const juce::ScopedLock sl (stepLock);
+    processSampleRate = rate;
+    dispatcher.setProcessRate ((int) rate);
+}
+
+//==============================================================================
+void MainComponent::audioSourceChanged()
+{
+    infoLabel.setText ({}, juce::dontSendNotification);
+    stopTimer();
+
+    {
+        const juce::ScopedLock sl (stepLock);
+        fileSource->unload();
+        capture->captureFifo->requestFlush();
+        fileSourceActive = false;
+    }
+
+    waveform.clear();
+    resetPacing();
+    ++sourceGeneration;
+
+    const auto index = sourceCombo.getSelectedItemIndex();
+    const auto count = sourceCombo.getNumItems();
+
+    if (index == 0)
+        return;
+
+    if (index == count - 1)
+    {
+        const auto startFolder = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+        fileChooser = makeAudioFileChooser (startFolder);
+        fileChooser->launchAsync (audioFileChooserFlags,
+                                  [this, generation = sourceGeneration] (const juce::FileChooser& chooser)
+                                  {
+                                      audioFileChosen (chooser, generation);
+                                  });
+        return;
+    }
+
+    // An input device. Its rate is read from the device actually running after
+    // the switch; a failed switch leaves no source.
+    const auto name = sourceCombo.getItemText (index);
+    const auto switched = capture->switchInputDevice (name);
+    processSampleRate = capture->sampleRate.load();
+
+    if (! switched || processSampleRate <= 0.0)
+    {
+        infoLabel.setText ("Can not open the input device", juce::dontSendNotification);
+        return;
+    }
+
+    capture->captureFifo->requestFlush();
+
+    infoLabel.setText ("Audio Input Device...", juce::dontSendNotification);
+    setProcessSampleRate (processSampleRate);
+    changePlayerSampleRate();
+    resetPacing();
+    startTimer (timerIntervalMs);
+}
+
+void MainComponent::audioFileChosen (const juce::FileChooser& chooser, int generation)
+{
+    // A chooser that closes after the source was changed again speaks for a
+    // choice the user has already left.
+    if (generation != sourceGeneration)
+        return;
+
+    const auto file = chooser.getResult();
+
+    if (! fileSource->canRead (file))
+        infoLabel.setText ("Can not support this file", juce::dontSendNotification);
+
+    double rate;
+    {
+        const juce::ScopedLock sl (stepLock);
+        rate = fileSource->load (file);
+    }
+    processSampleRate = rate;
+
+    if (rate > 0.0)
+    {
+        infoLabel.setText (file.getFullPathName(), juce::dontSendNotification);
+        setProcessSampleRate (rate);
+        changePlayerSampleRate();
+        fileSourceActive = true;
+        resetPacing();
+        startTimer (timerIntervalMs);
+    }
+
+    // The chooser is still on the call stack: let it go once this callback returns.
+    if (fileChooser != nullptr)
+    {
+        std::shared_ptr<juce::FileChooser> finished (std::move (fileChooser));
+        juce::MessageManager::callAsync ([finished] {});
+    }
+}
+
+void MainComponent::comboBoxChanged (juce::ComboBox* list)
+{
+    for (size_t k = 0; k < stageCombos.size(); ++k)
+    {
+        if (&stageCombos[k] != list)
+            continue;
+
+        const auto index = list->getSelectedItemIndex();
+        stageTypes[k] = index;
+        juce::Logger::writeToLog ("combobox = " + juce::String ((int) k + 1) + ",value = " + juce::String (index));
+        return;
+    }
+}
+
+void MainComponent::talkToggled()
+{
+    talkEnabled = talkToggle.getToggleState();
+    hostLabel.setEnabled (talkEnabled);
+    connectButton.setEnabled (talkEnabled);
+    resetPacing();
+}
+
+void MainComponent::connectClicked()
+{
+    if (netTalk == nullptr)
+        return;
+
+    if (connectButton.getButtonText() == "Connect")
+    {
+        const auto code = netTalk->connect (hostLabel.getText());
+
+        if (code == 0)
+        {
+            connectButton.setButtonText ("Disconnect");
+            return;
+        }
+
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, {},
+                                                juce::String::formatted ("Failed to connect, err=%d", code), "OK");
+        return;
+    }
+
+    netTalk->disconnect();
+    connectButton.setButtonText ("Connect");
+}
+
+void MainComponent::openPanel (int index)
+{
+    auto* panel = panels[(size_t) index];
+
+    if (panel == nullptr)
+        return;
+
+    juce::DialogWindow::LaunchOptions o;
+    o.content.setNonOwned (panel);
+    o.dialogTitle = panelDialogTitles[index];
+    o.componentToCentreAround = this;
+    o.dialogBackgroundColour = juce::Colour (0xff000000);
+    o.escapeKeyTriggersCloseButton = false;
+    o.useNativeTitleBar = false;
+    o.resizable = false;
+    o.launchAsync();
+}

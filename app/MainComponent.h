@@ -1,0 +1,144 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <juce_audio_utils/juce_audio_utils.h>
+
+#include "panels/MyComboBox.h"
+#include "pipeline/AudioFileSource.h"
+#include "pipeline/CAudioCapture.h"
+#include "pipeline/FloatRingBuffer.h"
+#include "pipeline/StageDispatcher.h"
+#include "pipeline/WaveformComponent.h"
+#include "pipeline/ZunmerkThread.h"
+#include "talk/AudioNetTalk.h"
+
+/** The main window's content and the owner of the running system: output
+    device, capture source, file source, both sample rings, the effect panels,
+    the talk controller, the waveform view and the processing thread.
+
+    Threads: every handler runs on the message thread; processBlock runs on the
+    processing thread; getNextAudioBlock on the output device's thread. A
+    processing step and a source or rate change never overlap: both hold
+    stepLock, which no device callback ever takes. */
+class MainComponent : public juce::AudioAppComponent,
+                      public juce::Timer,
+                      public juce::ComboBox::Listener,
+                      private ZunmerkThread::Owner
+{
+public:
+    /** Seams for tests; the program uses the defaults. */
+    struct Options
+    {
+        CAudioCapture::DeviceSetupHook setupCaptureDevices;
+        CAudioCapture::DeviceSetupHook setupOutputDevices;
+        std::function<juce::uint32()> millisecondCounter;   // default: juce::Time::getMillisecondCounter
+    };
+
+    static constexpr int processBlockSize = 1024;
+    static constexpr int blockBufferSamples = 1056;
+    static constexpr int numPanels = 8;
+    static const char* const defaultRemoteHost;
+    static const char* const purchaseNotice;
+
+    MainComponent();
+    explicit MainComponent (Options options);
+    ~MainComponent() override;
+
+    //==============================================================================
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    //==============================================================================
+    void prepareToPlay (int samplesPerBlockExpected, double sampleRate) override;
+    void releaseResources() override;
+    /** [output device thread] Drains the output ring, a whole frame at a time. */
+    void getNextAudioBlock (const juce::AudioSourceChannelInfo& bufferToFill) override;
+
+    //==============================================================================
+    void timerCallback() override;
+    void comboBoxChanged (juce::ComboBox* list) override;
+
+    //==============================================================================
+    /** [processing thread] One processing step. */
+    void processBlock() override;
+
+    /** [processing thread] Runs one stage slot. */
+    void applyStage (int type, float* const* inputs, float* const* outputs);
+
+    /** [message thread] Sets the processing rate and passes it, in whole hertz,
+        to every effect but the voice morph. */
+    void setProcessSampleRate (double rate);
+
+    /** [processing thread, or message thread for received talk audio]
+        Converts one block to the device rate and queues it. */
+    void queuePlayback (const float* const* channels, int numFrames, int sourceSampleRate);
+
+    /** [message thread] Tries to run the output device at the processing rate. */
+    void changePlayerSampleRate();
+
+    /** [message thread] */
+    void resetPacing();
+    void audioSourceChanged();
+    void connectClicked();
+
+    StageDispatcher& getDispatcher() noexcept { return dispatcher; }
+
+private:
+    friend struct MainComponentProbe;
+
+    void updateWaveform (const float* left, const float* right);
+    void audioFileChosen (const juce::FileChooser& chooser, int generation);
+    void talkToggled();
+    void openPanel (int index);
+    juce::uint32 now() const;
+
+    Options options;
+
+    std::atomic<double> processSampleRate { 0.0 };
+    std::atomic<double> deviceSampleRate { 0.0 };
+    std::atomic<int> deviceBlockSize { 0 };
+    std::unique_ptr<FloatRingBuffer> outputFifo;
+    std::unique_ptr<AudioFileSource> fileSource;
+    std::unique_ptr<CAudioCapture> capture;
+    std::unique_ptr<juce::FileChooser> fileChooser;
+    std::atomic<bool> fileSourceActive { false };
+    std::atomic<int> receivedBlocks { 0 };
+    std::atomic<int> sentBlocks { 0 };
+    std::atomic<juce::uint32> pacingStartMs { 0 };
+
+    juce::Label sourceLabel;
+    MyComboBox sourceCombo;
+    juce::Label infoLabel;
+    juce::ToggleButton talkToggle { "Talk to Remote Zunmerkvale" };
+    juce::Label hostLabel;
+    juce::Label statusLabel;
+    juce::TextButton connectButton { "Connect" };
+    WaveformComponent waveform;
+    juce::Label stageLabel;
+    std::array<juce::TextButton, numPanels> panelButtons;
+    juce::ToggleButton processToggle { "Process Enable" };
+    std::array<juce::ComboBox, StageDispatcher::numSlots> stageCombos;
+    juce::Label noticeLabel;
+
+    // The effect panels, in button order; a panel not built yet is null and
+    // its button opens nothing.
+    std::array<juce::Component*, numPanels> panels {};
+
+    std::unique_ptr<AudioNetTalk> netTalk;
+    std::unique_ptr<ZunmerkThread> processThread;
+    std::atomic<bool> processEnabled { false };
+    std::atomic<bool> talkEnabled { false };
+    std::array<std::atomic<int>, StageDispatcher::numSlots> stageTypes;
+
+    StageDispatcher dispatcher;
+    juce::CriticalSection stepLock;
+    int sourceGeneration = 0;   // message thread: tells a late chooser result from a current one
+
+    // The four block arrays: input left, output left, input right, output right.
+    std::array<std::array<float, blockBufferSamples>, 4> blockArrays {};
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
+};

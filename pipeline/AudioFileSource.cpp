@@ -1,0 +1,131 @@
+#include "pipeline/AudioFileSource.h"
+
+#include <climits>
+
+namespace
+{
+    std::unique_ptr<juce::AudioBuffer<float>> allocateStereo (juce::int64 frames)
+    {
+        if (! AudioFileSource::isPlausibleLength (frames))
+            return {};
+
+        try
+        {
+            auto buffer = std::make_unique<juce::AudioBuffer<float>> (2, (int) frames);
+            if (buffer->getWritePointer (0) == nullptr || buffer->getWritePointer (1) == nullptr)
+                return {};
+            // A short or failing read must leave silence, never stale memory.
+            buffer->clear();
+            return buffer;
+        }
+        catch (const std::bad_alloc&)
+        {
+            return {};
+        }
+    }
+}
+
+bool AudioFileSource::isPlausibleLength (juce::int64 frames)
+{
+    if (frames <= 0 || frames > (juce::int64) INT_MAX)
+        return false;
+
+    // A header can ask for anything; a buffer larger than half the machine's
+    // memory would only end in the allocator or the out-of-memory killer.
+    const auto bytes = (double) frames * 2.0 * sizeof (float);
+    const auto memoryBytes = (double) juce::SystemStats::getMemorySizeInMegabytes() * 1024.0 * 1024.0;
+    return memoryBytes <= 0.0 || bytes <= memoryBytes / 2.0;
+}
+
+bool AudioFileSource::canRead (juce::File file)
+{
+    for (int i = 0; i < formatManager.getNumKnownFormats(); ++i)
+        if (formatManager.getKnownFormat (i)->canHandleFile (file))
+            return true;
+
+    return false;
+}
+
+juce::String AudioFileSource::extensionOf (const juce::String& fullPath)
+{
+    const auto dot = fullPath.lastIndexOfChar ('.');
+    const auto separator = juce::jmax (fullPath.lastIndexOfChar ('/'), fullPath.lastIndexOfChar ('\\'));
+
+    if (dot < 0 || dot < separator)
+        return {};
+
+    return fullPath.substring (dot);
+}
+
+void AudioFileSource::unload()
+{
+    fileBuffer.reset();
+    playPosition = 0;
+}
+
+double AudioFileSource::load (juce::File file)
+{
+    playPosition = 0;
+    juce::Logger::writeToLog (file.getFullPathName());
+
+    if (! canRead (file))
+        if (extensionOf (file.getFullPathName()).equalsIgnoreCase (".mp3"))
+            return loadMp3 (file);
+
+    std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
+
+    if (reader == nullptr)
+        return 0.0;
+
+    const auto rate = reader->sampleRate;
+    const auto channels = (int) reader->numChannels;
+    const auto frames = reader->lengthInSamples;
+
+    juce::Logger::writeToLog ("\nsampleRate = " + juce::String (rate) + " chnum = " + juce::String (channels)
+                              + " numSamples = " + juce::String (frames) + "\n");
+
+    if (rate < minimumRate || channels != 2 || frames < minimumFrames)
+        return 0.0;
+
+    auto buffer = allocateStereo (frames);
+
+    if (buffer == nullptr)
+        return 0.0;
+
+    // A reader that fails part-way (a corrupt or truncated file) is not loaded.
+    if (! reader->read (buffer.get(), 0, (int) frames, 0, true, true))
+        return 0.0;
+
+    fileBuffer = std::move (buffer);
+    return rate;
+}
+
+double AudioFileSource::loadMp3 (juce::File)
+{
+    // The program's own MP3 decoder is not linked in yet: an .mp3 that no
+    // registered reader claims is rejected like any unsupported file.
+    return 0.0;
+}
+
+bool AudioFileSource::readNextBlock (float* const* channels)
+{
+    if (fileBuffer == nullptr || fileBuffer->getNumSamples() < blockFrames)
+        return false;
+
+    if (playPosition + blockFrames > fileBuffer->getNumSamples())
+    {
+        playPosition = 0;
+        juce::Logger::writeToLog ("------rewind music file!!!");
+    }
+
+    std::copy_n (fileBuffer->getReadPointer (0, playPosition), blockFrames, channels[0]);
+    std::copy_n (fileBuffer->getReadPointer (1, playPosition), blockFrames, channels[1]);
+    playPosition += blockFrames;
+    return true;
+}
+
+std::unique_ptr<juce::FileChooser> makeAudioFileChooser (const juce::File& startFolder)
+{
+    return std::make_unique<juce::FileChooser> ("Please select an audio file...", startFolder,
+                                                "*.mp3;*.wav;*.flac;*.aif;*.ogg", true, false, nullptr);
+}

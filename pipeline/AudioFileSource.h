@@ -1,0 +1,66 @@
+#pragma once
+
+#include <memory>
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** The "Local Audio File" source: a whole stereo file held in memory as
+    floats and handed out 1024 frames at a time, looping forever.
+
+    The buffer is replaced and dropped on the message thread and read on the
+    processing thread; the owner keeps the two apart (see MainComponent's step
+    lock), so this class takes no lock of its own. */
+class AudioFileSource
+{
+public:
+    static constexpr int blockFrames = 1024;
+    static constexpr int minimumFrames = 20480;
+    static constexpr double minimumRate = 8000.0;
+
+    AudioFileSource() = default;
+
+    /** Whether a registered reader claims the file by its extension. */
+    bool canRead (juce::File file);
+
+    /** [message thread] Loads the whole file; its rate in Hz, or 0 when it is
+        rejected. A rejected file leaves the previous buffer as it was. */
+    double load (juce::File file);
+
+    /** [message thread] The same contract through the program's own MP3 decoder. */
+    double loadMp3 (juce::File file);
+
+    /** [message thread] Drops the loaded file and rewinds. */
+    void unload();
+
+    /** [processing thread] Copies the next 1024 frames of each channel;
+        false when nothing usable is loaded. */
+    bool readNextBlock (float* const* channels);
+
+    /** Frames held, 0 when nothing is loaded. */
+    int getNumFrames() const noexcept { return fileBuffer != nullptr ? fileBuffer->getNumSamples() : 0; }
+    int getPlayPosition() const noexcept { return playPosition; }
+    const juce::AudioBuffer<float>* getBuffer() const noexcept { return fileBuffer.get(); }
+
+    /** The extension as the loader sees it: from the last '.' of the full path,
+        dot included, empty when that dot is not in the file's own name. */
+    static juce::String extensionOf (const juce::String& fullPath);
+
+    /** Whether frames x 2 channels of floats may be allocated at all: beyond an
+        int-sized buffer, or beyond what this machine could hold, is refused. */
+    static bool isPlausibleLength (juce::int64 frames);
+
+    juce::AudioFormatManager formatManager;
+
+private:
+    std::unique_ptr<juce::AudioBuffer<float>> fileBuffer;
+    int playPosition = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (AudioFileSource)
+};
+
+/** The chooser of "Local Audio File". */
+std::unique_ptr<juce::FileChooser> makeAudioFileChooser (const juce::File& startFolder);
+
+/** Open mode with files selectable. */
+constexpr int audioFileChooserFlags = juce::FileBrowserComponent::openMode
+                                    | juce::FileBrowserComponent::canSelectFiles;

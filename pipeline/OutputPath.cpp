@@ -1,0 +1,73 @@
+#include "pipeline/OutputPath.h"
+
+namespace outputpath
+{
+int bridgedFrameCount (int numFrames, double deviceRate, int sourceRate) noexcept
+{
+    // A talk packet can carry a rate of 0; such a block has no defined length.
+    if (sourceRate <= 0 || deviceRate <= 0.0 || numFrames <= 0)
+        return 0;
+
+    return (int) ((double) numFrames * deviceRate / (double) sourceRate);
+}
+
+int bridgeBlock (const float* const* in, int numFrames, int sourceRate,
+                 double deviceRate, float* const* out) noexcept
+{
+    const auto outFrames = bridgedFrameCount (numFrames, deviceRate, sourceRate);
+
+    if (deviceRate == (double) sourceRate)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int j = 0; j < outFrames; ++j)
+                out[ch][j] = in[ch][j];
+        return outFrames;
+    }
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const float* src = in[ch];
+        float* dst = out[ch];
+
+        for (int j = 0; j < outFrames; ++j)
+        {
+            const auto x = (float) ((long long) j * numFrames) / (float) outFrames;
+            const auto i = (int) x;
+            const auto f = x - (float) i;
+
+            if (i < numFrames - 1)
+                dst[j] = (1.0f - f) * src[i] + f * src[i + 1];
+            else if (i == numFrames - 1)
+                dst[j] = src[i];
+            else
+                dst[j] = 0.0f;
+        }
+    }
+
+    return outFrames;
+}
+
+void queueFrames (FloatRingBuffer& fifo, const float* left, const float* right, int numFrames) noexcept
+{
+    for (int j = 0; j < numFrames; ++j)
+        fifo.writeFrame (left[j], right[j]);
+}
+
+int drainFrames (FloatRingBuffer& fifo, float* left, float* right, int numFrames) noexcept
+{
+    int taken = 0;
+
+    for (int i = 0; i < numFrames; ++i)
+    {
+        float l, r;
+        if (! fifo.readFrame (l, r))
+            break;
+
+        left[i] = l;
+        right[i] = r;
+        ++taken;
+    }
+
+    return taken;
+}
+}

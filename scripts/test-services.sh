@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Starts what the GUI and audio tests need: a virtual display with a window
+# manager, and a JACK server on its dummy backend. Source it; it exports
+# DISPLAY and JACK_DEFAULT_SERVER and registers cleanup on exit.
+#   ZUN_DISPLAY   display number (default :99)
+#   ZUN_JACK_NAME JACK server name (default zuntest)
+set -u
+
+export DISPLAY="${ZUN_DISPLAY:-:99}"
+export JACK_DEFAULT_SERVER="${ZUN_JACK_NAME:-zuntest}"
+export JACK_NO_AUDIO_RESERVATION=1
+zun_service_pids=()
+
+zun_stop_services() {
+    for pid in "${zun_service_pids[@]}"; do kill -TERM "$pid" 2>/dev/null; done
+    for pid in "${zun_service_pids[@]}"; do wait "$pid" 2>/dev/null; done
+}
+trap zun_stop_services EXIT
+
+if ! xdpyinfo >/dev/null 2>&1; then
+    Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >/tmp/zun-xvfb.log 2>&1 &
+    zun_service_pids+=($!)
+    for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+    openbox >/tmp/zun-openbox.log 2>&1 &
+    zun_service_pids+=($!)
+fi
+
+if ! jack_lsp >/dev/null 2>&1; then
+    jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 -C 2 -P 2 >/tmp/zun-jackd.log 2>&1 &
+    zun_service_pids+=($!)
+    for _ in $(seq 50); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
+fi
