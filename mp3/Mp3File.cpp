@@ -147,7 +147,7 @@ int mp3ReadVbrTag(const uint8_t* frame, int frameBytes, uint32_t* frames, int* d
     *frames = 0;
     *delay = 0;
     *padding = 0;
-    if (frame == nullptr || frameBytes <= mp3HeaderBytes)
+    if (frame == nullptr || frameBytes <= mp3HeaderBytes || !mp3HeaderValid(frame) || mp3HeaderLayer(frame) != 3)
         return 0;
 
     Mp3BitReader br;
@@ -201,7 +201,7 @@ int mp3ReadVbrTag(const uint8_t* frame, int frameBytes, uint32_t* frames, int* d
 
 bool mp3FramesMatch(const uint8_t* data, int available, int freeFormatBytes)
 {
-    if (data == nullptr || available < mp3HeaderBytes)
+    if (data == nullptr || available < mp3HeaderBytes || !mp3HeaderValid(data))
         return false;
     int64_t pos = 0;
     int matched = 0;
@@ -274,6 +274,12 @@ int mp3FindFrame(const uint8_t* data, int size, int* freeFormatBytes, int* frame
 
 Mp3Status mp3DecodeBuffer(Mp3Decoder* decoder, const uint8_t* data, size_t size, Mp3FileInfo* info)
 {
+    return mp3detail::decodeBufferLimited(decoder, data, size, info, mp3MaxFramesPerChannel);
+}
+
+Mp3Status mp3detail::decodeBufferLimited(Mp3Decoder* decoder, const uint8_t* data, size_t size, Mp3FileInfo* info,
+                                         size_t maxFramesPerChannel)
+{
     if (decoder == nullptr || data == nullptr || info == nullptr || size == SIZE_MAX)
         return mp3StatusBadArgument;
     *info = Mp3FileInfo{};
@@ -343,14 +349,14 @@ Mp3Status mp3DecodeBuffer(Mp3Decoder* decoder, const uint8_t* data, size_t size,
     }
 
     // The most values a result may hold, plus room for one more frame.
-    const size_t maxValues = mp3MaxFramesPerChannel * size_t(channels);
+    const size_t maxValues = std::min(maxFramesPerChannel, mp3MaxFramesPerChannel) * size_t(channels);
     const size_t blockLimit = maxValues + reserveValues;
 
     // First estimate from the data: as many frames as the first frame's length fits into
     // what is left. The tag's count refines it but is trusted only as far as the data goes.
     const uint64_t dataEstimate = uint64_t(left / firstFrameBytes) * samplesPerFrame;
     uint64_t firstValues = haveExpected ? std::min(expected, tagEstimateSlack * dataEstimate) : dataEstimate;
-    firstValues = std::min<uint64_t>(firstValues, firstBlockCapValues);
+    firstValues = std::min<uint64_t>({firstValues, firstBlockCapValues, maxValues});
     size_t capacity = size_t(firstValues) + reserveValues;
 
     info->samples = static_cast<int16_t*>(std::malloc(capacity * sizeof(int16_t)));

@@ -86,14 +86,22 @@ void mp3SkipTags(const uint8_t** data, size_t* size);
 // Byte length of an ID3v2 tag at the start of data (footer included), 0 when there is none.
 size_t mp3Id3v2Size(const uint8_t* data, size_t size);
 
-// Reads a "Xing"/"Info" tag from the layer III frame at frame[0..frameBytes). Returns 1 when
-// the tag carries a frame count (*frames; *delay and *padding from the encoder extension,
-// in samples per channel, 0 without one; *padding may be negative, which means none),
-// -1 for a tag without a frame count, 0 when the frame is no tag frame (or the tag does
-// not fit in the frame). Never reads outside frame[0..frameBytes).
+// Reads a "Xing"/"Info" tag from the layer III frame at frame[0..frameBytes); anything else
+// is no tag frame. Returns 1 when the tag carries a frame count (*frames; *delay and
+// *padding from the encoder extension, in samples per channel, 0 without one; *padding may
+// be negative, which means none), -1 for a tag without a frame count, 0 when the frame is
+// no tag frame (or the tag does not fit in the frame). Never reads outside the frame.
 int mp3ReadVbrTag(const uint8_t* frame, int frameBytes, uint32_t* frames, int* delay, int* padding);
 
-// True when the header at data is followed by further headers compatible with it (up to
+// True when the valid header at data is followed by further headers compatible with it (up to
 // ten of them) within available bytes; a lone header is never enough. freeFormatBytes is
 // the frame length used for free-format headers.
 bool mp3FramesMatch(const uint8_t* data, int available, int freeFormatBytes);
+
+namespace mp3detail
+{
+// mp3DecodeBuffer with a smaller length limit than mp3MaxFramesPerChannel, so that the
+// limit itself can be tested without gigabytes of data.
+Mp3Status decodeBufferLimited(Mp3Decoder* decoder, const uint8_t* data, size_t size, Mp3FileInfo* info,
+                              size_t maxFramesPerChannel);
+} // namespace mp3detail
