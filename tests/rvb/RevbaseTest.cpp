@@ -173,6 +173,17 @@ TEST(RvbRevbase, ScaledLengths)
     EXPECT_EQ(m.scaledlength(std::int32_t { 1433 }, 1.5f), 2149);
 }
 
+TEST(RvbRevbase, PrintConfigWritesRatiosToStderr)
+{
+    CountingModel m;
+    m.setwetdb(-6.0f);
+    m.setwidth(0.5f);
+    ::testing::internal::CaptureStderr();
+    m.printconfig();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "*** revbase config ***\nFs = 48000.000000[Hz]\nWet 0.501187 Dry 1.000000 Width 0.500000\n");
+}
+
 TEST(RvbRevbase, ClampFrequency)
 {
     CountingModel m;
