@@ -42,7 +42,8 @@ float* slot_f::getchannel(std::int32_t index) const
 {
     if (channels == 0 || size == 0 || table == nullptr)
         return nullptr;
-    return index < channels ? table[index] : table[0];
+    // Out-of-range indices (negative ones included) fall back to channel 0.
+    return (index >= 0 && index < channels) ? table[index] : table[0];
 }
 
 void slot_f::mute()

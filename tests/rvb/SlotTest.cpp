@@ -28,6 +28,7 @@ TEST(RvbSlot, AllocMakesOneAlignedZeroedChannel)
     for (int k = 0; k < 100; ++k)
         EXPECT_EQ(s.L[k], 0.0f);
     EXPECT_EQ(s.getchannel(5), s.getchannel(0));
+    EXPECT_EQ(s.getchannel(-1), s.getchannel(0));
 }
 
 TEST(RvbSlot, MuteClearsAndNonPositiveAllocKeepsBuffer)
