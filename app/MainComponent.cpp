@@ -401,7 +401,7 @@ void MainComponent::audioSourceChanged()
         fileChooser->launchAsync (audioFileChooserFlags,
                                   [this, generation = sourceGeneration] (const juce::FileChooser& chooser)
                                   {
-                                      audioFileChosen (chooser, generation);
+                                      audioFileChosen (chooser.getResult(), generation);
                                   });
         return;
     }
@@ -427,14 +427,12 @@ void MainComponent::audioSourceChanged()
     startTimer (timerIntervalMs);
 }
 
-void MainComponent::audioFileChosen (const juce::FileChooser& chooser, int generation)
+void MainComponent::audioFileChosen (const juce::File& file, int generation)
 {
     // A chooser that closes after the source was changed again speaks for a
     // choice the user has already left.
     if (generation != sourceGeneration)
         return;
-
-    const auto file = chooser.getResult();
 
     if (! fileSource->canRead (file))
         infoLabel.setText ("Can not support this file", juce::dontSendNotification);
@@ -502,12 +500,17 @@ void MainComponent::connectClicked()
         }
 
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, {},
-                                                juce::String::formatted ("Failed to connect, err=%d", code), "OK");
+                                                connectFailureMessage (code), "OK");
         return;
     }
 
     netTalk->disconnect();
     connectButton.setButtonText ("Connect");
+}
+
+juce::String MainComponent::connectFailureMessage (int code)
+{
+    return juce::String::formatted ("Failed to connect, err=%d", code);
 }
 
 void MainComponent::openPanel (int index)

@@ -84,13 +84,18 @@ public:
     void audioSourceChanged();
     void connectClicked();
 
+    /** The text of the warning shown when a connection attempt fails. */
+    static juce::String connectFailureMessage (int code);
+
     StageDispatcher& getDispatcher() noexcept { return dispatcher; }
 
 private:
     friend struct MainComponentProbe;
 
     void updateWaveform (const float* left, const float* right);
-    void audioFileChosen (const juce::FileChooser& chooser, int generation);
+    /** The chooser's first result (an empty file when cancelled), for the
+        source choice numbered generation. */
+    void audioFileChosen (const juce::File& file, int generation);
     void talkToggled();
     void openPanel (int index);
     juce::uint32 now() const;

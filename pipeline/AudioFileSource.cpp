@@ -1,6 +1,7 @@
 #include "pipeline/AudioFileSource.h"
 
 #include <climits>
+#include <new>
 
 namespace
 {
@@ -86,6 +87,17 @@ double AudioFileSource::load (juce::File file)
 
     if (rate < minimumRate || channels != 2 || frames < minimumFrames)
         return 0.0;
+
+    // Uncompressed data cannot be longer than the file that holds it: a header
+    // claiming more is truncated or crafted, and is refused before anything
+    // is allocated for it.
+    const auto format = reader->getFormatName();
+    if ((format == "WAV file" || format == "AIFF file") && reader->bitsPerSample > 0)
+    {
+        const auto dataBytes = (double) frames * channels * (reader->bitsPerSample / 8);
+        if (dataBytes > (double) file.getSize())
+            return 0.0;
+    }
 
     auto buffer = allocateStereo (frames);
 

@@ -36,8 +36,18 @@ int FloatRingBuffer::availableFrom (int readIndex) const noexcept
 
 void FloatRingBuffer::serviceFlush() noexcept
 {
-    if (flushRequested.exchange (false, std::memory_order_acq_rel))
-        readPos.store (writePos.load (std::memory_order_acquire), std::memory_order_release);
+    if (! flushRequested.exchange (false, std::memory_order_acq_rel))
+        return;
+
+    // Skip to where the producer stood at the request, unless this side has
+    // already read past that point.
+    const auto r = readPos.load (std::memory_order_relaxed);
+    auto distance = flushTo.load (std::memory_order_relaxed) - r;
+    if (distance < 0)
+        distance += capacity;
+
+    if (distance <= availableFrom (r))
+        readPos.store (flushTo.load (std::memory_order_relaxed), std::memory_order_release);
 }
 
 int FloatRingBuffer::available() noexcept

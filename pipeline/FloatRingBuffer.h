@@ -51,8 +51,13 @@ public:
         can tell; leaves a pending flush to the consumer. */
     int getNumQueued() const noexcept { return availableFrom (readPos.load (std::memory_order_acquire)); }
 
-    /** [any thread] Asks the consumer to drop everything written so far. */
-    void requestFlush() noexcept { flushRequested.store (true, std::memory_order_release); }
+    /** [any thread] Asks the consumer to drop everything written so far;
+        what is written after the request is kept. */
+    void requestFlush() noexcept
+    {
+        flushTo.store (writePos.load (std::memory_order_acquire), std::memory_order_relaxed);
+        flushRequested.store (true, std::memory_order_release);
+    }
 
     int getCapacity() const noexcept { return capacity; }
 
@@ -64,5 +69,6 @@ private:
     std::atomic<int> readPos { 0 };
     std::atomic<int> writePos { 0 };
     const int capacity = fifoCapacity;
+    std::atomic<int> flushTo { 0 };
     std::atomic<bool> flushRequested { false };
 };

@@ -89,8 +89,8 @@ void WaveformComponent::paint (juce::Graphics& g)
     const auto scale = (float) (h / 4 - 5);
 
     g.setColour (juce::Colour (0xff808080));
-    g.drawLine (0.0f, (float) c1, (float) w, (float) c1);
-    g.drawLine (0.0f, (float) c2, (float) w, (float) c2);
+    g.drawHorizontalLine (c1, 0.0f, (float) w);
+    g.drawHorizontalLine (c2, 0.0f, (float) w);
 
     juce::Array<Column> left, right;
     getColumns (left, right);

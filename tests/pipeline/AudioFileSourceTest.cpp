@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include "pipeline/AudioFileSource.h"
+#include "support/LogCapture.h"
+#include "support/TestFiles.h"
+
+namespace
+{
+    struct Source : AudioFileSource
+    {
+        Source() { formatManager.registerBasicFormats(); }
+    };
+}
+
+struct LoadCase { const char* name; double rate; int channels; int frames; double expected; };
+
+TEST (AudioFileSource, AcceptRules)
+{
+    TestFiles files;
+    const LoadCase cases[] = {
+        { "exact.wav", 44100, 2, 20480, 44100 },
+        { "short.wav", 44100, 2, 20479, 0 },
+        { "low.wav", 7999, 2, 30000, 0 },
+        { "eight.wav", 8000, 2, 30000, 8000 },
+        { "mono.wav", 48000, 1, 30000, 0 },
+        { "six.wav", 48000, 6, 30000, 0 },
+        { "stereo.flac", 48000, 2, 20480, 48000 },
+        { "stereo.aif", 22050, 2, 20480, 22050 },
+    };
+
+    for (auto& c : cases)
+    {
+        Source source;
+        const auto file = files.write (c.name, c.rate, c.channels, c.frames);
+        ASSERT_TRUE (file.existsAsFile()) << c.name;
+        EXPECT_EQ (source.load (file), c.expected) << c.name;
+        EXPECT_EQ (source.getNumFrames(), c.expected > 0 ? c.frames : 0) << c.name;
+    }
+}
+
+TEST (AudioFileSource, InfoLine)
+{
+    TestFiles files;
+    Source source;
+    LogCapture log;
+    const auto file = files.write ("a.wav", 44100, 2, 20480);
+    source.load (file);
+    EXPECT_TRUE (log.contains (file.getFullPathName()));
+    EXPECT_TRUE (log.contains ("\nsampleRate = 44100 chnum = 2 numSamples = 20480\n")) << log.snapshot().joinIntoString ("|");
+}
+
+TEST (AudioFileSource, ExtensionRule)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { "/music/X.MP3", ".MP3" },
+        { "/music/a.mp3.bak", ".bak" },
+        { "/music/album.v2/track", "" },
+        { "/music/track", "" },
+        { "/music/.mp3", ".mp3" },
+    };
+    for (auto& [path, ext] : cases)
+        EXPECT_EQ (AudioFileSource::extensionOf (path), juce::String (ext)) << path;
+}
+
+TEST (AudioFileSource, UnclaimedFilesAreRejected)
+{
+    TestFiles files;
+    Source source;
+    for (auto* name : { "X.MP3", "a.mp3.bak", "dotted.dir/noext" })
+    {
+        auto f = files.child (name);
+        f.getParentDirectory().createDirectory();
+        f.replaceWithText ("not audio");
+        EXPECT_FALSE (source.canRead (f)) << name;
+        EXPECT_EQ (source.load (f), 0.0) << name;
+    }
+}
+
+TEST (AudioFileSource, LoopsWholeBlocksAndRewinds)
+{
+    TestFiles files;
+    Source source;
+    // 16-bit so the pattern survives the round trip exactly.
+    const auto file = files.write ("loop.wav", 48000, 2, 20500,
+                                   [] (int ch, int i) { return (float) ((ch == 0 ? 1 : -1) * (i % 16000)) / 32768.0f; }, 16);
+    ASSERT_EQ (source.load (file), 48000.0);
+
+    std::vector<float> l (1024), r (1024);
+    float* block[2] = { l.data(), r.data() };
+    LogCapture log;
+
+    for (int b = 0; b < 20; ++b)
+    {
+        ASSERT_TRUE (source.readNextBlock (block));
+        const int first = b * 1024;
+        EXPECT_EQ (l[0], (float) (first % 16000) / 32768.0f) << b;
+        EXPECT_EQ (r[1023], -(float) ((first + 1023) % 16000) / 32768.0f) << b;
+    }
+    EXPECT_EQ (log.count ("------rewind music file!!!"), 0);
+
+    ASSERT_TRUE (source.readNextBlock (block));
+    EXPECT_EQ (log.count ("------rewind music file!!!"), 1);
+    EXPECT_EQ (l[0], 0.0f);
+    EXPECT_EQ (l[1023], 1023.0f / 32768.0f);
+    EXPECT_EQ (source.getPlayPosition(), 1024);
+}
+
+TEST (AudioFileSource, NothingLoadedReadsNothing)
+{
+    Source source;
+    std::vector<float> l (1024, 7.0f), r (1024, 7.0f);
+    float* block[2] = { l.data(), r.data() };
+    EXPECT_FALSE (source.readNextBlock (block));
+    EXPECT_EQ (l[0], 7.0f);
+}
+
+TEST (AudioFileSource, TruncatedWavLoadsNoGarbage)
+{
+    TestFiles files;
+    Source source;
+    const auto full = files.write ("full.wav", 44100, 2, 30000, [] (int, int) { return 0.5f; }, 16);
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (full.loadFileAsData (bytes));
+
+    // Keep the header's length but cut the data to a third.
+    auto cut = files.child ("cut.wav");
+    cut.replaceWithData (bytes.getData(), bytes.getSize() / 3);
+
+    // Refused outright; a reader that zero-fills the missing part would be
+    // acceptable too, stale memory never.
+    const auto rate = source.load (cut);
+    EXPECT_EQ (rate, 0.0);
+    if (rate > 0.0)
+    {
+        const auto* buffer = source.getBuffer();
+        ASSERT_NE (buffer, nullptr);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < buffer->getNumSamples(); ++i)
+                ASSERT_TRUE (buffer->getSample (ch, i) == 0.5f || buffer->getSample (ch, i) == 0.0f)
+                    << "frame " << i << " holds " << buffer->getSample (ch, i);
+    }
+}
+
+TEST (AudioFileSource, ImplausibleLengthsAreRefused)
+{
+    EXPECT_FALSE (AudioFileSource::isPlausibleLength (0));
+    EXPECT_FALSE (AudioFileSource::isPlausibleLength ((juce::int64) INT_MAX + 1));
+    EXPECT_FALSE (AudioFileSource::isPlausibleLength ((juce::int64) 1 << 40));
+    EXPECT_TRUE (AudioFileSource::isPlausibleLength (20480));
+}
+
+TEST (AudioFileSource, HugeHeaderIsRejected)
+{
+    TestFiles files;
+    Source source;
+    const auto f = files.write ("huge.wav", 44100, 2, 30000, TestFiles::pattern, 16);
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (f.loadFileAsData (bytes));
+
+    // Claim a data chunk of almost 4 GiB: a billion frames no buffer should hold.
+    auto* b = static_cast<unsigned char*> (bytes.getData());
+    for (size_t i = 12; i + 8 <= bytes.getSize(); ++i)
+        if (memcmp (b + i, "data", 4) == 0)
+        {
+            b[i + 4] = 0xf0; b[i + 5] = 0xff; b[i + 6] = 0xff; b[i + 7] = 0xff;
+            break;
+        }
+    auto huge = files.child ("huge2.wav");
+    huge.replaceWithData (bytes.getData(), bytes.getSize());
+
+    EXPECT_EQ (source.load (huge), 0.0);
+    EXPECT_EQ (source.getBuffer(), nullptr);
+}
+
+TEST (AudioFileSource, ChooserSettings)
+{
+    auto chooser = makeAudioFileChooser (juce::File::getSpecialLocation (juce::File::userHomeDirectory));
+    EXPECT_EQ (chooser->getResult(), juce::File());
+    EXPECT_EQ (audioFileChooserFlags, 5);
+}
