@@ -645,7 +645,15 @@ void hybrid(float* x, float* overlap, const Mp3L3GranuleInfo* gi, int rate, int 
     const int longSubbands = shortBlock ? (mixed ? (rate == 2 ? 4 : 2) : 0) : 32;
 
     if (shortBlock)
+    {
         reorderShort(x, gi->bandTable, mixed ? gi->longBandCount : 0, countEntries(gi->bandTable));
+        // Hazard: reordering moves values of the first windows to higher lines, so the
+        // bound found in bitstream order no longer holds.
+        if (nonzeroEnd > 0)
+            nonzeroEnd = linesPerGranule;
+        while (nonzeroEnd > 0 && x[nonzeroEnd - 1] == 0.0f)
+            --nonzeroEnd;
+    }
 
     // Sub-bands past the last non-zero line (plus the one alias reduction spills into)
     // hold zeros and only play out their overlap.

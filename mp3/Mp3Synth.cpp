@@ -18,7 +18,7 @@ constexpr int slotFloats = 64; // 32 per channel
 
 float windowD(int i)
 {
-    // D[512 - i] = -D[i] for the upper half.
+    // D[512 - i] = -D[i] for the upper half (callers never ask for a multiple of 64 there).
     return i <= 256 ? static_cast<float>(mp3SynthWindowD[i]) : -static_cast<float>(mp3SynthWindowD[512 - i]);
 }
 

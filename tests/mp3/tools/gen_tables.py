@@ -31,7 +31,7 @@ def rows(values, per_line=6, indent='    '):
 
 
 # The standard's synthesis window D[0..256] in units of 2^-16 (the rest follows from
-# D[512 - i] = -D[i]).
+# D[512 - i] = -D[i], and +D[i] at multiples of 64).
 D256 = [
     0, -1, -1, -1, -1, -1, -1, -2, -2, -2, -2, -3, -3, -4, -4, -5,
     -5, -6, -7, -7, -8, -9, -10, -11, -13, -14, -16, -17, -19, -21, -24, -26,
@@ -58,6 +58,8 @@ def window_d(i):
         return D256[i]
     if i >= 512:
         return 0
+    if i % 64 == 0:  # the taps at multiples of 64 are symmetric
+        return D256[512 - i]
     return -D256[512 - i]
 
 
@@ -138,7 +140,7 @@ def main():
         sd.append('{\n' + rows([lit(math.cos((2 * k + 1) * m * math.pi / 64)) for k in range(32)], 6, '        ') + '\n    }')
     p('const float mp3SynthDct[32][32] = {\n    ' + ',\n    '.join(sd) + '\n};\n')
 
-    p('// The standard\'s synthesis window D[0..256] x 65536 (D[512 - i] = -D[i] gives the rest).')
+    p('// The standard\'s synthesis window D[0..256] x 65536 (the rest: D[512 - i] = -D[i], but +D[i] at multiples of 64).')
     p('const int32_t mp3SynthWindowD[257] = {\n' + rows([str(v) for v in D256], 16) + '\n};\n')
 
     p('// Folded window: [t][0][j] = D[64t + j], [t][1][j] = D[64t + 32 + j],')
