@@ -1,0 +1,109 @@
+#include "effects/ReverbEarefDSP.h"
+
+#include <algorithm>
+
+const std::array<ReverbParameter, numEarefParameters> earefParameters { {
+    { 0, "Dry Level", "dry_level",   0.0f,    100.0f,   "%" },
+    { 1, "Wet Level", "early_level", 0.0f,    100.0f,   "%" },
+    { 2, "Program",   "program",     0.0f,    7.0f,     "" },
+    { 3, "Size",      "size",        10.0f,   60.0f,    "m" },
+    { 4, "Width",     "width",       50.0f,   150.0f,   "%" },
+    { 5, "Low Cut",   "low_cut",     0.0f,    200.0f,   "Hz" },
+    { 6, "High Cut",  "high_cut",    1000.0f, 16000.0f, "Hz" },
+} };
+
+const std::array<EarefProgram, 8> earefPrograms { {
+    { "Abrupt Echo",    2 },
+    { "Backstage Pass", 18 },
+    { "Concert Venue",  0 },
+    { "Damaged Goods",  19 },
+    { "Elevator Pitch", 1 },
+    { "Floor Thirteen", 13 },
+    { "Garage Band",    14 },
+    { "Home Studio",    21 },
+} };
+
+const std::array<float, numEarefParameters> earefDefaults { 80.0f, 20.0f, 2.0f, 20.0f, 100.0f, 50.0f, 10000.0f };
+
+namespace
+{
+    // Parameter arithmetic is done in double and rounded once to float.
+    float ratio (float value, double divisor) { return static_cast<float> (static_cast<double> (value) / divisor); }
+}
+
+ReverbEarefDSP::ReverbEarefDSP (double rate)
+    : ReverbEngine (earefDefaults)
+{
+    // The model delivers the reflections only; the dry signal is mixed here.
+    early.setmuteonchange (false);
+    early.setdry (0.0f);
+    early.setwetdb (0.0f);
+    early.setwidth (0.8f);
+    early.setlrdelay (0.3f);
+    early.setlrcrossap (750.0f, 4.0f);
+    early.setdiffusionap (150.0f, 4.0f);
+
+    setSampleRate (rate);
+}
+
+ReverbEarefDSP::~ReverbEarefDSP() = default;
+
+void ReverbEarefDSP::reset()
+{
+    early.mute();
+}
+
+void ReverbEarefDSP::setSampleRate (double rate)
+{
+    if (! (rate > 0.0))
+        return;
+
+    sampleRate = rate;
+    early.setsamplerate (static_cast<float> (rate));
+
+    // The model re-derives its lines and all-passes for the new rate but keeps
+    // the output filters' old coefficients, which would shift both cut-offs by
+    // the ratio of the rates.
+    reapplyParameter (earefLowCut);
+    reapplyParameter (earefHighCut);
+}
+
+void ReverbEarefDSP::applyParameter (std::uint32_t index, float value)
+{
+    switch (index)
+    {
+        case earefDryLevel:  dryLevel = ratio (value, 100.0); break;
+        case earefWetLevel:  earlyLevel = ratio (value, 100.0); break;
+
+        case earefProgram:
+            // No selection (-1), NaN or a row past the table keeps the current pattern.
+            if (value > -1.0f && value < static_cast<float> (earefPrograms.size()))
+                early.loadpresetreflection (earefPrograms[static_cast<std::size_t> (static_cast<int> (value))].pattern);
+            break;
+
+        case earefSize:      early.setsizefactor (ratio (value, 10.0)); break;
+        case earefWidth:     early.setwidth (ratio (value, 100.0)); break;
+        case earefLowCut:    early.setoutputhpf (value); break;
+        case earefHighCut:   early.setoutputlpf (value); break;
+        default:             break;
+    }
+}
+
+void ReverbEarefDSP::renderChunk (const float* const* inputs, float* const* outputs,
+                                  std::uint32_t offset, std::uint32_t numFrames)
+{
+    std::copy (inputs[0] + offset, inputs[0] + offset + numFrames, inputBufferL);
+    std::copy (inputs[1] + offset, inputs[1] + offset + numFrames, inputBufferR);
+
+    early.process (inputBufferL, inputBufferR, earlyOutL, earlyOutR, static_cast<std::int32_t> (numFrames));
+
+    // The dry term comes from the copies, so in-place use also works.
+    float* outL = outputs[0] + offset;
+    float* outR = outputs[1] + offset;
+
+    for (std::uint32_t j = 0; j < numFrames; ++j)
+    {
+        outL[j] = inputBufferL[j] * dryLevel + earlyOutL[j] * earlyLevel;
+        outR[j] = inputBufferR[j] * dryLevel + earlyOutR[j] * earlyLevel;
+    }
+}
