@@ -147,6 +147,7 @@ MainComponent::MainComponent (Options opts)
 MainComponent::~MainComponent()
 {
     fileChooser.reset();
+    finishedChooser.reset();
     shutdownAudio();
     stopTimer();
     processThread.reset();
@@ -397,6 +398,7 @@ void MainComponent::audioSourceChanged()
     if (index == count - 1)
     {
         const auto startFolder = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+        finishedChooser.reset();
         fileChooser = makeAudioFileChooser (startFolder);
         fileChooser->launchAsync (audioFileChooserFlags,
                                   [this, generation = sourceGeneration] (const juce::FileChooser& chooser)
@@ -454,12 +456,9 @@ void MainComponent::audioFileChosen (const juce::File& file, int generation)
         startTimer (timerIntervalMs);
     }
 
-    // The chooser is still on the call stack: let it go once this callback returns.
-    if (fileChooser != nullptr)
-    {
-        std::shared_ptr<juce::FileChooser> finished (std::move (fileChooser));
-        juce::MessageManager::callAsync ([finished] {});
-    }
+    // The chooser is still on the call stack: it is let go at the next choice
+    // or with this component, never inside its own callback.
+    finishedChooser = std::move (fileChooser);
 }
 
 void MainComponent::comboBoxChanged (juce::ComboBox* list)

@@ -109,6 +109,7 @@ private:
     std::unique_ptr<AudioFileSource> fileSource;
     std::unique_ptr<CAudioCapture> capture;
     std::unique_ptr<juce::FileChooser> fileChooser;
+    std::unique_ptr<juce::FileChooser> finishedChooser;
     std::atomic<bool> fileSourceActive { false };
     std::atomic<int> receivedBlocks { 0 };
     std::atomic<int> sentBlocks { 0 };

@@ -330,3 +330,84 @@ TEST_F (MainComponentTest, TimerTickUpdatesTheStatusLine)
     mc->timerCallback();
     EXPECT_EQ (probe->statusLabel().getText(), "rcv=0, snd=0");
 }
+
+//==============================================================================
+// Source states
+
+TEST_F (MainComponentTest, CancelledChooserLeavesNoSource)
+{
+    make (fakeDevices ({}));
+    probe->selectSource (2);   // "Local Audio File"
+    EXPECT_NE (probe->pendingChooser(), nullptr);
+    probe->chooseFile ({});
+    EXPECT_EQ (probe->infoLabel().getText(), "Can not support this file");
+    EXPECT_FALSE (mc->isTimerRunning());
+    EXPECT_FALSE (probe->fileSourceActive());
+    mc->processBlock();
+    EXPECT_EQ (probe->outputFifo().getNumQueued(), 0);
+}
+
+TEST_F (MainComponentTest, FileSourceStatesAndReplacement)
+{
+    TestFiles files;
+    const auto first = files.write ("first.wav", 44100, 2, 20480, [] (int, int) { return 0.25f; }, 16);
+    const auto second = files.write ("second.wav", 48000, 2, 30720, [] (int, int) { return -0.5f; }, 16);
+    const auto mono = files.write ("mono.wav", 48000, 1, 30720);
+    make (fakeDevices ({}, { 48000.0 }));
+    std::array<SpyStage, numProcessTypes> spies;
+    mc->getDispatcher().setStage (earlyReverb, &spies[earlyReverb]);
+
+    // A stereo file plays: its path shows, engines get its rate, the timer runs.
+    probe->selectSource (2);
+    probe->chooseFile (first);
+    EXPECT_EQ (probe->infoLabel().getText(), first.getFullPathName());
+    EXPECT_TRUE (mc->isTimerRunning());
+    EXPECT_TRUE (probe->fileSourceActive());
+    EXPECT_EQ (spies[earlyReverb].rates, std::vector<int> { 44100 });
+
+    mc->processBlock();
+    EXPECT_EQ (probe->outputFifo().getNumQueued(), 2 * 1114) << "44.1 kHz bridged to the 48 kHz device";
+    juce::Array<WaveformComponent::Column> left, right;
+    probe->waveform().getColumns (left, right);
+    EXPECT_EQ (left.size(), 1);
+
+    // "No Audio" while playing: the waveform clears and the timer stops at once;
+    // what is queued still plays.
+    probe->selectSource (1);
+    EXPECT_FALSE (mc->isTimerRunning());
+    EXPECT_FALSE (probe->fileSourceActive());
+    probe->waveform().getColumns (left, right);
+    EXPECT_TRUE (left.isEmpty());
+    EXPECT_EQ (probe->outputFifo().getNumQueued(), 2 * 1114);
+    EXPECT_EQ (probe->fileSource().getBuffer(), nullptr);
+
+    // A new file replaces the old one.
+    probe->selectSource (2);
+    probe->chooseFile (second);
+    EXPECT_EQ (probe->fileSource().getNumFrames(), 30720);
+    outputDevice().pump (1114);
+    mc->processBlock();
+    const auto out = outputDevice().pump (1024);
+    EXPECT_EQ (out[0][0], -0.5f);
+
+    // A mono file is claimed but refused: nothing shows and nothing plays.
+    probe->selectSource (2);
+    probe->chooseFile (mono);
+    EXPECT_EQ (probe->infoLabel().getText(), "");
+    EXPECT_FALSE (mc->isTimerRunning());
+}
+
+TEST_F (MainComponentTest, LateChooserResultIsIgnored)
+{
+    TestFiles files;
+    const auto file = files.write ("late.wav", 48000, 2, 20480);
+    make (fakeDevices ({}));
+
+    probe->selectSource (2);   // a chooser opens...
+    probe->selectSource (1);   // ...and the user moves on before it closes
+    probe->chooseFileLate (file);
+    EXPECT_FALSE (mc->isTimerRunning());
+    EXPECT_FALSE (probe->fileSourceActive());
+    EXPECT_EQ (probe->fileSource().getBuffer(), nullptr);
+    EXPECT_EQ (probe->infoLabel().getText(), "");
+}

@@ -1,0 +1,255 @@
+"""Drives the real Zunmerkvale executable under a virtual display and a JACK
+dummy server: starts it, finds its window, clicks window coordinates, types,
+records its JACK output and reads WAV files back.
+
+Expects DISPLAY and JACK_DEFAULT_SERVER from scripts/test-services.sh."""
+
+import os
+import subprocess
+import sys
+import time
+import wave
+
+import numpy as np
+
+WINDOW_TITLE = "Zunmerkvale"
+
+
+def run(*args, check=True, timeout=30):
+    return subprocess.run(args, check=check, timeout=timeout, capture_output=True, text=True)
+
+
+class Program:
+    def __init__(self, exe, artefacts, name="zunmerkvale"):
+        self.exe = os.path.abspath(exe)
+        self.artefacts = artefacts
+        os.makedirs(artefacts, exist_ok=True)
+        self.log_path = os.path.join(artefacts, name + ".log")
+        self.log = open(self.log_path, "w")
+        self.proc = subprocess.Popen([self.exe], stdout=self.log, stderr=subprocess.STDOUT,
+                                     cwd=artefacts, env=dict(os.environ, HOME=artefacts))
+        self.window = None
+
+    # ---------------------------------------------------------------- window
+    def wait_for_window(self, timeout=20.0):
+        """JUCE shows a short-lived window before the native title bar: wait
+        until one titled window keeps its id and geometry for a second."""
+        end = time.time() + timeout
+        last, stable_since = None, None
+        while time.time() < end:
+            if self.proc.poll() is not None:
+                raise RuntimeError("program exited early with %s" % self.proc.returncode)
+            ids = run("xdotool", "search", "--name", "^%s$" % WINDOW_TITLE, check=False).stdout.split()
+            state = None
+            if len(ids) == 1:
+                geo = run("xdotool", "getwindowgeometry", ids[0], check=False).stdout
+                state = (ids[0], geo)
+            if state is not None and state == last:
+                if time.time() - stable_since >= 1.0:
+                    self.window = ids[0]
+                    return self.window
+            else:
+                last, stable_since = state, time.time()
+            time.sleep(0.1)
+        raise RuntimeError("no stable window titled %s" % WINDOW_TITLE)
+
+    def click(self, x, y, button=1):
+        run("xdotool", "mousemove", "--window", self.window, str(x), str(y))
+        time.sleep(0.15)
+        run("xdotool", "click", str(button))
+        time.sleep(0.3)
+
+    def warm_up_clicks(self):
+        # Under Xvfb the first click after the window appears may be lost:
+        # spend it on the "Audio Source :" caption.
+        self.click(20, 45)
+        self.click(20, 45)
+
+    def keys(self, *names, delay=0.12):
+        for k in names:
+            run("xdotool", "key", k)
+            time.sleep(delay)
+
+    def type_text(self, text):
+        run("xdotool", "type", "--delay", "20", text)
+
+    def choose_source_from_end(self, steps_from_end):
+        """Opens the source list and picks the entry steps_from_end places
+        before the last one ("Local Audio File" is 0)."""
+        self.click(100, 85)
+        time.sleep(0.4)
+        self.keys(*(["Up"] * (steps_from_end + 1)))
+        self.keys("Return")
+        time.sleep(0.5)
+
+    def window_geometry(self, window):
+        out = run("xdotool", "getwindowgeometry", "--shell", window).stdout
+        values = dict(line.split("=") for line in out.split() if "=" in line)
+        return int(values["WIDTH"]), int(values["HEIGHT"])
+
+    def choose_file(self, path, timeout=10.0):
+        """Types a path into the program's own file chooser and opens it."""
+        end = time.time() + timeout
+        ids = []
+        while not ids and time.time() < end:
+            ids = run("xdotool", "search", "--name", "^Please select an audio file", check=False).stdout.split()
+            time.sleep(0.2)
+        if not ids:
+            raise RuntimeError("the file chooser did not open")
+        dialog = ids[-1]
+        time.sleep(0.8)
+        width, height = self.window_geometry(dialog)
+        # The "file:" box runs along the bottom, above the buttons.
+        run("xdotool", "mousemove", "--window", dialog, str(width // 2), str(height - 63))
+        time.sleep(0.15)
+        run("xdotool", "click", "1")
+        time.sleep(0.3)
+        self.type_text(path)
+        time.sleep(0.2)
+        # The first Return moves the browser to the file's folder and leaves
+        # the name in the box; the second opens it.
+        self.keys("Return")
+        time.sleep(0.5)
+        self.keys("Return")
+        time.sleep(1.0)
+
+    def screenshot(self, name, window_only=True):
+        path = os.path.join(self.artefacts, name)
+        target = self.window if (window_only and self.window) else "root"
+        run("import", "-window", target, path)
+        return path
+
+    def close(self, timeout=8.0):
+        """Closes the window the way a user's close button does; returns the exit code."""
+        # JUCE's title is a UTF-8 WM_NAME that wmctrl cannot match by name, so
+        # the window is addressed by its id.
+        run("wmctrl", "-i", "-c", self.window or WINDOW_TITLE, check=False)
+        try:
+            return self.proc.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+            raise
+
+    def kill(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+
+    def log_text(self):
+        self.log.flush()
+        with open(self.log_path) as f:
+            return f.read()
+
+
+# -------------------------------------------------------------------- JACK
+def jack_ports(pattern=""):
+    return [p for p in run("jack_lsp").stdout.split("\n") if p and pattern in p]
+
+
+def output_ports():
+    """The program's output client's ports (the second JUCE client)."""
+    ports = sorted(p for p in jack_ports(":out_") if p.startswith("JUCEJack"))
+    if len(ports) < 2:
+        raise RuntimeError("no program output ports in %s" % jack_ports())
+    return ports[:2]
+
+
+def input_ports():
+    ports = sorted(p for p in jack_ports(":in_") if p.startswith("JUCEJack"))
+    if len(ports) < 2:
+        raise RuntimeError("no program input ports in %s" % jack_ports())
+    return ports[:2]
+
+
+def record(path, seconds, ports):
+    """Records the given two ports into a float WAV for the given time."""
+    before = set(jack_ports())
+    proc = subprocess.Popen(["jack-record", "-n", "2", "-t", str(seconds), path],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    # jack-record takes exact port names only: wire its inputs by hand.
+    mine = []
+    end = time.time() + 5
+    while len(mine) < 2 and time.time() < end:
+        mine = sorted(p for p in set(jack_ports("jack-record")) - before if ":in_" in p)
+        time.sleep(0.02)
+    for source, sink in zip(ports, mine):
+        run("jack_connect", source, sink)
+    proc.wait(timeout=seconds + 15)
+    data, rate = read_wav(path)
+    return data, rate
+
+
+def read_wav(path):
+    """Float or PCM WAV into an (n, channels) float64 array and its rate."""
+    try:
+        import soundfile  # noqa: F401  (not needed when sox is present)
+    except ImportError:
+        pass
+    raw = path + ".raw"
+    info = run("sox", "--i", "-r", path).stdout.strip()
+    rate = int(float(info))
+    channels = int(run("sox", "--i", "-c", path).stdout.strip())
+    run("sox", path, "-t", "f32", "-e", "floating-point", "-b", "32", raw)
+    data = np.fromfile(raw, dtype="<f4").reshape(-1, channels).astype(np.float64)
+    os.remove(raw)
+    return data, rate
+
+
+def dominant_frequency(x, rate):
+    window = np.hanning(len(x))
+    spectrum = np.abs(np.fft.rfft(x * window))
+    k = int(np.argmax(spectrum[1:])) + 1
+    # Parabolic interpolation between bins.
+    if 1 <= k < len(spectrum) - 1:
+        a, b, c = np.log(spectrum[k - 1] + 1e-20), np.log(spectrum[k] + 1e-20), np.log(spectrum[k + 1] + 1e-20)
+        k = k + 0.5 * (a - c) / (a - 2 * b + c)
+    return k * rate / len(x)
+
+
+def longest_silence(x, threshold=1e-4):
+    quiet = np.abs(x) < threshold
+    best = run_len = 0
+    for q in quiet:
+        run_len = run_len + 1 if q else 0
+        best = max(best, run_len)
+    return best
+
+
+def fail(message):
+    print("FAIL:", message)
+    sys.exit(1)
+
+
+# ------------------------------------------------------------ file playback
+def bridged_loop(samples, source_rate, device_rate, block=1024):
+    """What the program queues for one pass over a looped file: whole 1024-frame
+    blocks, each converted on its own by linear interpolation."""
+    blocks = len(samples) // block
+    out_frames = int(block * device_rate / source_rate)
+    x = (np.arange(out_frames, dtype=np.float32) * np.float32(block)) / np.float32(out_frames)
+    i = x.astype(np.int64)
+    f = (x - i.astype(np.float32)).astype(np.float32)
+    pieces = []
+    for b in range(blocks):
+        blk = samples[b * block:(b + 1) * block].astype(np.float32)
+        if out_frames == block:
+            pieces.append(blk)
+            continue
+        nxt = np.minimum(i + 1, block - 1)
+        out = (np.float32(1) - f)[:, None] * blk[i] + f[:, None] * blk[nxt]
+        out[i == block - 1] = blk[block - 1]
+        pieces.append(out)
+    return np.concatenate(pieces)
+
+
+def align(segment, loop):
+    """Best circular lag of segment within loop, and the normalised correlation there."""
+    n = len(loop)
+    seg = segment - segment.mean()
+    spectrum = np.fft.rfft(loop, n) * np.conj(np.fft.rfft(seg, n))
+    corr = np.fft.irfft(spectrum, n)
+    lag = int(np.argmax(corr))
+    ref = np.roll(loop, -lag)[:len(segment)]
+    denom = np.linalg.norm(ref - ref.mean()) * np.linalg.norm(seg)
+    return lag, float(np.dot(ref - ref.mean(), seg) / denom) if denom > 0 else 0.0
