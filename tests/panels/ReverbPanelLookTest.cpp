@@ -1,0 +1,108 @@
+#include "panels/ReverbPanelLook.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <limits>
+
+using namespace ReverbPanelLook;
+
+TEST (ReverbPanelLook, ValueTextIsTheFormattedNumberFollowedByTheUnit)
+{
+    struct Case { float value; const char* unit; ValueFormat format; const char* expected; };
+    const Case cases[] = {
+        { 80.0f, "%", ValueFormat::whole, "80%" },
+        { 10000.0f, "Hz", ValueFormat::whole, "10000Hz" },
+        { 35.9f, "m", ValueFormat::whole, "35m" },       // truncated, not rounded
+        { -0.7f, "", ValueFormat::whole, "0" },          // toward zero
+        { -12.5f, "dB", ValueFormat::whole, "-12dB" },
+        { 1.3f, "s", ValueFormat::oneDecimal, "1.3s" },
+        { 1.25f, "X", ValueFormat::oneDecimal, "1.2X" }, // 1.25f is just below 1.25
+        { 3.3f, "Hz", ValueFormat::twoDecimals, "3.30Hz" },
+        { std::numeric_limits<float>::quiet_NaN(), "%", ValueFormat::whole, "0%" },
+        { 1.0e12f, "Hz", ValueFormat::whole, "2147483647Hz" },
+    };
+
+    for (auto& c : cases)
+        EXPECT_EQ (formatValue (c.value, c.unit, c.format), juce::String (c.expected)) << c.expected;
+
+    EXPECT_EQ (stepFor (ValueFormat::whole), 1.0);
+    EXPECT_EQ (stepFor (ValueFormat::oneDecimal), 0.1);
+    EXPECT_EQ (stepFor (ValueFormat::twoDecimals), 0.01);
+}
+
+TEST (ReverbPanelLook, SlidersTakeTheParameterRangeAndTheirStyle)
+{
+    const ReverbParameter decay { 15, "Decay", "decay", 0.1f, 10.0f, "s" };
+    juce::LookAndFeel_V3 knobLook;
+    juce::Slider bar, knob;
+
+    setUpSlider (bar, SliderKind::bar, decay, 0.1, 1.3, nullptr, &knobLook);
+    setUpSlider (knob, SliderKind::knob, decay, 0.1, 1.3, nullptr, &knobLook);
+
+    EXPECT_EQ (bar.getSliderStyle(), juce::Slider::LinearBarVertical);
+    EXPECT_EQ (knob.getSliderStyle(), juce::Slider::Rotary);
+    EXPECT_EQ (&bar.getLookAndFeel(), &juce::LookAndFeel::getDefaultLookAndFeel()) << "bars keep the default look";
+    EXPECT_EQ (&knob.getLookAndFeel(), &knobLook);
+    EXPECT_FLOAT_EQ ((float) knob.getMinimum(), 0.1f);
+    EXPECT_FLOAT_EQ ((float) knob.getMaximum(), 10.0f);
+    EXPECT_DOUBLE_EQ (knob.getInterval(), 0.1);
+    EXPECT_NEAR (knob.getValue(), 1.3, 1e-6);
+    EXPECT_EQ (knob.getTextBoxPosition(), juce::Slider::NoTextBox);
+    EXPECT_EQ (knob.findColour (juce::Slider::trackColourId), juce::Colour (0xffffa500));
+    EXPECT_EQ (knob.findColour (juce::Slider::rotarySliderFillColourId), juce::Colour (0xffffa500));
+    EXPECT_EQ (knob.findColour (juce::Slider::backgroundColourId), juce::Colour (0xff000000));
+
+    detachLook (&knob, 1);
+    EXPECT_EQ (&knob.getLookAndFeel(), &juce::LookAndFeel::getDefaultLookAndFeel());
+}
+
+TEST (ReverbPanelLook, IndexOfFindsASliderOfTheRowsOnly)
+{
+    std::array<juce::Slider, 3> rows;
+    juce::Slider other;
+    EXPECT_EQ (indexOf (&rows[0], rows.data(), 3), 0);
+    EXPECT_EQ (indexOf (&rows[2], rows.data(), 3), 2);
+    EXPECT_EQ (indexOf (&rows[2], rows.data(), 2), -1);
+    EXPECT_EQ (indexOf (&other, rows.data(), 3), -1);
+    EXPECT_EQ (indexOf (nullptr, rows.data(), 3), -1);
+}
+
+TEST (ReverbPanelLook, SelectedRowIsMinusOneWithoutASelection)
+{
+    juce::Component parent;
+    juce::ListBox list;
+    MyListBoxModel model;
+    for (auto* name : { "a", "b", "c" })
+        model.addItem (name);
+
+    std::vector<int> reported;
+    setUpList (parent, list, model, [&] (int, juce::ListBox* box) { reported.push_back (selectedRow (*box)); });
+    EXPECT_EQ (model.listBox, &list);
+    EXPECT_EQ (list.getRowHeight(), 22);
+    EXPECT_EQ (list.getOutlineThickness(), 2);
+    EXPECT_TRUE (list.isVisible());
+    EXPECT_EQ (list.getParentComponent(), &parent);
+
+    list.selectRow (1);
+    list.selectRow (2);
+    list.deselectAllRows();
+    EXPECT_EQ (reported, (std::vector<int> { 1, 2, -1 }));
+    EXPECT_FALSE (list.isRowSelected (1)) << "single selection";
+}
+
+TEST (ReverbPanelLook, PanelIsTheWindowBackgroundWithAGreyOutline)
+{
+    juce::Component panel;
+    panel.setSize (40, 30);
+    juce::Image image (juce::Image::ARGB, 40, 30, true);
+    juce::Graphics g (image);
+    paintPanel (panel, g);
+
+    const auto background = panel.getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
+    for (auto [x, y] : { std::pair { 0, 0 }, { 39, 0 }, { 0, 29 }, { 39, 29 }, { 20, 0 }, { 0, 15 } })
+        EXPECT_EQ (image.getPixelAt (x, y), juce::Colour (0xff808080)) << x << "," << y;
+    for (auto [x, y] : { std::pair { 1, 1 }, { 20, 15 }, { 38, 28 } })
+        EXPECT_EQ (image.getPixelAt (x, y), background) << x << "," << y;
+}
