@@ -215,7 +215,9 @@ void MainComponent::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
     auto* right = info.buffer->getWritePointer (1, info.startSample);
     outputpath::drainFrames (*outputFifo, left, right, info.numSamples);
 
-    // The echo canceller's far-end reference is fed here once its panel exists.
+    // The far-end reference is exactly what the device is about to play, silence included.
+    if (auto* sink = farEndSink.load())
+        sink->feedFarEnd (left, right, info.numSamples);
 }
 
 void MainComponent::queuePlayback (const float* const* channels, int numFrames, int sourceSampleRate)

@@ -10,6 +10,7 @@
 #include "pipeline/AudioFileSource.h"
 #include "pipeline/CAudioCapture.h"
 #include "pipeline/FloatRingBuffer.h"
+#include "pipeline/OutputPath.h"
 #include "pipeline/StageDispatcher.h"
 #include "pipeline/WaveformComponent.h"
 #include "pipeline/ZunmerkThread.h"
@@ -89,6 +90,10 @@ public:
 
     StageDispatcher& getDispatcher() noexcept { return dispatcher; }
 
+    /** [message thread, before the effect is used] Where the output callback
+        hands what it plays; null for nobody. */
+    void setFarEndSink (FarEndSink* sink) noexcept { farEndSink = sink; }
+
 private:
     friend struct MainComponentProbe;
 
@@ -140,6 +145,7 @@ private:
     std::array<std::atomic<int>, StageDispatcher::numSlots> stageTypes;
 
     StageDispatcher dispatcher;
+    std::atomic<FarEndSink*> farEndSink { nullptr };
     juce::CriticalSection stepLock;
     int sourceGeneration = 0;   // message thread: tells a late chooser result from a current one
 

@@ -2,6 +2,15 @@
 
 #include "pipeline/FloatRingBuffer.h"
 
+/** Whoever wants exactly what the output device is about to play (the echo
+    canceller's far-end reference). [output device thread] */
+class FarEndSink
+{
+public:
+    virtual ~FarEndSink() = default;
+    virtual void feedFarEnd (const float* left, const float* right, int numSamples) = 0;
+};
+
 /** The output side of the pipeline: rate bridging of processed blocks into the
     device's rate, and draining the output ring into a device buffer. Plain
     functions so that the queue arithmetic can be checked without a device. */

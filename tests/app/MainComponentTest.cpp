@@ -411,3 +411,40 @@ TEST_F (MainComponentTest, LateChooserResultIsIgnored)
     EXPECT_EQ (probe->fileSource().getBuffer(), nullptr);
     EXPECT_EQ (probe->infoLabel().getText(), "");
 }
+
+TEST_F (MainComponentTest, OutputCallbackPlaysWhatIsQueuedAndHandsItOn)
+{
+    struct Sink : FarEndSink
+    {
+        void feedFarEnd (const float* l, const float* r, int n) override
+        {
+            left.assign (l, l + n);
+            right.assign (r, r + n);
+        }
+        std::vector<float> left, right;
+    } sink;
+
+    make (fakeDevices ({}, { 48000.0 }));
+    mc->setFarEndSink (&sink);
+
+    std::vector<float> l (300), r (300);
+    for (int i = 0; i < 300; ++i)
+    {
+        l[(size_t) i] = 0.001f * (float) (i + 1);
+        r[(size_t) i] = -l[(size_t) i];
+    }
+    outputpath::queueFrames (probe->outputFifo(), l.data(), r.data(), 300);
+
+    const auto out = outputDevice().pump (480);
+    ASSERT_EQ (sink.left.size(), 480u);
+    for (size_t i = 0; i < 480; ++i)
+    {
+        const auto expectedLeft = i < 300 ? l[i] : 0.0f;
+        const auto expectedRight = i < 300 ? r[i] : 0.0f;
+        ASSERT_EQ (out[0][i], expectedLeft) << i;
+        ASSERT_EQ (out[1][i], expectedRight) << i;
+        ASSERT_EQ (sink.left[i], expectedLeft) << i;
+        ASSERT_EQ (sink.right[i], expectedRight) << i;
+    }
+    mc->setFarEndSink (nullptr);
+}
