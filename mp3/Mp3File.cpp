@@ -315,6 +315,7 @@ Mp3Status mp3detail::decodeBufferLimited(Mp3Decoder* decoder, const uint8_t* dat
 
     bool haveExpected = false;
     uint64_t expected = 0;
+    uint64_t expectedPadding = 0; // decoded before the final cut, so the block needs room for it
     int delay = 0;
     if (layer == 3)
     {
@@ -333,7 +334,10 @@ Mp3Status mp3detail::decodeBufferLimited(Mp3Decoder* decoder, const uint8_t* dat
             {
                 const uint64_t paddingValues = uint64_t(tagPadding) * uint64_t(channels);
                 if (expected >= paddingValues)
+                {
                     expected -= paddingValues;
+                    expectedPadding = paddingValues;
+                }
             }
             if (expected == 0)
                 return mp3StatusOk;
@@ -355,7 +359,8 @@ Mp3Status mp3detail::decodeBufferLimited(Mp3Decoder* decoder, const uint8_t* dat
     // First estimate from the data: as many frames as the first frame's length fits into
     // what is left. The tag's count refines it but is trusted only as far as the data goes.
     const uint64_t dataEstimate = uint64_t(left / firstFrameBytes) * samplesPerFrame;
-    uint64_t firstValues = haveExpected ? std::min(expected, tagEstimateSlack * dataEstimate) : dataEstimate;
+    uint64_t firstValues =
+        haveExpected ? std::min(expected + expectedPadding, tagEstimateSlack * dataEstimate) : dataEstimate;
     firstValues = std::min<uint64_t>({firstValues, firstBlockCapValues, maxValues});
     size_t capacity = size_t(firstValues) + reserveValues;
 

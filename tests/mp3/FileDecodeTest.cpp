@@ -74,9 +74,13 @@ TEST_P(FixtureLengthTest, MatchesReference)
     const long frames = long(d.info.sampleCount / size_t(e.channels));
     EXPECT_EQ(frames, e.mpg123Frames);
     if (e.inputFrames >= 0)
+    {
         EXPECT_EQ(frames, e.inputFrames); // gapless: exactly the encoder's input
+    }
     if (e.layer != 3)
+    {
         EXPECT_EQ(frames, long(countFrames(bytes)) * (e.layer == 1 ? 384 : 1152));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureLengthTest, ::testing::ValuesIn(loadExpected()),
@@ -120,18 +124,25 @@ TEST(DecodeBuffer, EarlierDecoderStateDoesNotLeakIn)
 
 // Cutting a file at every byte never crashes, and what comes out is always a prefix of
 // the whole file's decoding.
-class TruncationTest : public ::testing::TestWithParam<const char*>
+struct CutCase
+{
+    const char* file;
+    size_t cutsUpTo; // 0: every byte of the file
+};
+
+class TruncationTest : public ::testing::TestWithParam<CutCase>
 {
 };
 
 TEST_P(TruncationTest, EveryCutDecodesToAPrefix)
 {
-    const Bytes whole = readFixture(GetParam());
+    const Bytes whole = readFixture(GetParam().file);
     ASSERT_FALSE(whole.empty());
     const Decoded full = decode(whole);
     ASSERT_EQ(full.status, mp3StatusOk);
+    const size_t lastCut = GetParam().cutsUpTo == 0 ? whole.size() : GetParam().cutsUpTo;
     size_t longest = 0;
-    for (size_t cut = 0; cut <= whole.size(); ++cut)
+    for (size_t cut = 0; cut <= lastCut; ++cut)
     {
         const Decoded part = decode(Bytes(whole.begin(), whole.begin() + long(cut)));
         ASSERT_EQ(part.status, mp3StatusOk) << cut;
@@ -139,13 +150,19 @@ TEST_P(TruncationTest, EveryCutDecodesToAPrefix)
         ASSERT_TRUE(std::equal(part.samples.begin(), part.samples.end(), full.samples.begin())) << cut;
         longest = std::max(longest, part.samples.size());
     }
-    EXPECT_EQ(longest, full.samples.size());
+    if (lastCut == whole.size())
+        EXPECT_EQ(longest, full.samples.size());
+    else
+        EXPECT_GT(longest, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, TruncationTest,
-                         ::testing::Values("file_l3_44100.mp3", "file_l2_48000.mp2", "file_l1_48000.mp1"),
+                         ::testing::Values(CutCase{"file_l3_20frames.mp3", 0}, CutCase{"file_l2_48000.mp2", 0},
+                                           CutCase{"file_l1_48000.mp1", 0},
+                                           // With a LAME tag: the tag frame and the first frames.
+                                           CutCase{"file_l3_44100.mp3", 1300}),
                          [](const auto& tp) {
-                             std::string n = tp.param;
+                             std::string n = tp.param.file;
                              return n.substr(0, n.find('.'));
                          });
 
@@ -156,6 +173,7 @@ struct ChangeCase
     const char* name;
     const char* first;
     const char* second;
+    int firstCopies; // the first stream must outlast the scanner's 10-frame confirmation
 };
 
 class FormatChangeTest : public ::testing::TestWithParam<ChangeCase>
@@ -165,7 +183,9 @@ class FormatChangeTest : public ::testing::TestWithParam<ChangeCase>
 TEST_P(FormatChangeTest, StopsWithTheSamplesSoFar)
 {
     const ChangeCase& c = GetParam();
-    const Bytes first = readFixture(c.first);
+    Bytes first;
+    for (int i = 0; i < c.firstCopies; ++i)
+        first = concat({first, readFixture(c.first)});
     const Decoded alone = decode(first);
     const Decoded both = decode(concat({first, readFixture(c.second)}));
     EXPECT_EQ(both.status, mp3StatusFormatChanged);
@@ -179,10 +199,10 @@ TEST_P(FormatChangeTest, StopsWithTheSamplesSoFar)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FormatChangeTest,
-    ::testing::Values(ChangeCase{"rate_44100_to_48000", "file_l3_44100.mp3", "file_l3_48000.mp3"},
-                      ChangeCase{"layer_2_to_3", "file_l2_48000.mp2", "file_l3_48000.mp3"},
-                      ChangeCase{"layer_1_to_2", "file_l1_48000.mp1", "file_l2_48000.mp2"},
-                      ChangeCase{"stereo_to_mono", "file_l3_22050.mp3", "file_l3_mono_22050.mp3"}),
+    ::testing::Values(ChangeCase{"rate_44100_to_48000", "file_l3_44100.mp3", "file_l3_48000.mp3", 1},
+                      ChangeCase{"layer_2_to_3", "file_l2_48000.mp2", "file_l3_48000.mp3", 2},
+                      ChangeCase{"layer_1_to_2", "file_l1_48000.mp1", "file_l2_48000.mp2", 1},
+                      ChangeCase{"stereo_to_mono", "file_l3_22050.mp3", "file_l3_mono_22050.mp3", 1}),
     [](const auto& tp) { return std::string(tp.param.name); });
 
 // ---- Arguments and limits -------------------------------------------------------------

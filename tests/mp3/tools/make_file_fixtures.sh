@@ -73,6 +73,11 @@ make_wav 44100 2 9001 "$work/in.wav"
 lame --quiet -t --cbr -b 32 --resample 44.1 "$work/in.wav" "$out/file_l3_notag_44100.mp3"
 row file_l3_notag_44100.mp3 44100 2 3 -
 
+# Exactly 20 frames, no tag: the truncation test cuts it at every byte.
+make_wav 44100 2 21000 "$work/in.wav"
+lame --quiet -t --cbr -b 32 --resample 44.1 "$work/in.wav" "$out/file_l3_20frames.mp3"
+row file_l3_20frames.mp3 44100 2 3 -
+
 # Layer II (no tags): MPEG-1 and the lower sampling rates.
 make_wav 48000 2 9001 "$work/in.wav"
 twolame --quiet -b 64 "$work/in.wav" "$out/file_l2_48000.mp2"
