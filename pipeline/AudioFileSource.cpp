@@ -1,6 +1,10 @@
 #include "pipeline/AudioFileSource.h"
 
+#include "mp3/Mp3Decoder.h"
+#include "mp3/Mp3File.h"
+
 #include <climits>
+#include <cstdlib>
 #include <new>
 
 namespace
@@ -112,11 +116,45 @@ double AudioFileSource::load (juce::File file)
     return rate;
 }
 
-double AudioFileSource::loadMp3 (juce::File)
+double AudioFileSource::loadMp3 (juce::File file)
 {
-    // The program's own MP3 decoder is not linked in yet: an .mp3 that no
-    // registered reader claims is rejected like any unsupported file.
-    return 0.0;
+    // A fresh, all-zero decoder state needs no other preparation.
+    auto decoder = std::make_unique<Mp3Decoder>();
+    *decoder = {};
+    Mp3FileInfo info;
+
+    const auto status = mp3DecodeFile (decoder.get(), file.getFullPathName().toRawUTF8(), &info);
+
+    // The decoder's samples come from malloc and go back with free.
+    std::unique_ptr<int16_t, decltype (&std::free)> samples (info.samples, &std::free);
+
+    if (samples == nullptr || status != mp3StatusOk)
+        return 0.0;
+
+    const auto frames = (juce::int64) (info.sampleCount / 2);
+    juce::Logger::writeToLog ("\nsampleRate = " + juce::String (info.hz) + " chnum = " + juce::String (info.channels)
+                              + " numSamples = " + juce::String (frames) + "\n");
+
+    if (info.hz < minimumRate || info.channels != 2 || frames < minimumFrames)
+        return 0.0;
+
+    auto buffer = allocateStereo (frames);
+
+    if (buffer == nullptr)
+        return 0.0;
+
+    auto* left = buffer->getWritePointer (0);
+    auto* right = buffer->getWritePointer (1);
+    const auto* s = samples.get();
+
+    for (juce::int64 i = 0; i < frames; ++i)
+    {
+        left[i] = (float) (s[2 * i] / 32767.0);
+        right[i] = (float) (s[2 * i + 1] / 32767.0);
+    }
+
+    fileBuffer = std::move (buffer);
+    return (double) info.hz;
 }
 
 bool AudioFileSource::readNextBlock (float* const* channels)

@@ -178,3 +178,76 @@ TEST (AudioFileSource, ChooserSettings)
     EXPECT_EQ (chooser->getResult(), juce::File());
     EXPECT_EQ (audioFileChooserFlags, 5);
 }
+
+//==============================================================================
+// MP3 files go through the program's own decoder.
+
+namespace
+{
+    juce::File mp3Fixture (const char* name) { return juce::File (ZUN_PIPELINE_FIXTURES).getChildFile (name); }
+}
+
+TEST (AudioFileSource, Mp3AcceptRules)
+{
+    const LoadCase cases[] = {
+        { "src_44100_20480.mp3", 44100, 2, 20480, 44100 },
+        { "src_44100_20479.mp3", 44100, 2, 20479, 0 },
+        { "src_44100_mono.mp3", 44100, 1, 30000, 0 },
+        { "src_8000_20480.mp3", 8000, 2, -1, 8000 },
+    };
+
+    for (auto& c : cases)
+    {
+        Source source;
+        const auto file = mp3Fixture (c.name);
+        ASSERT_TRUE (file.existsAsFile()) << c.name;
+        EXPECT_FALSE (source.canRead (file)) << "no registered reader claims .mp3 here";
+        EXPECT_EQ (source.load (file), c.expected) << c.name;
+        if (c.expected > 0 && c.frames > 0) {
+            EXPECT_EQ (source.getNumFrames(), c.frames) << c.name;
+        }
+        if (c.expected == 0) {
+            EXPECT_EQ (source.getBuffer(), nullptr) << c.name;
+        }
+    }
+}
+
+TEST (AudioFileSource, Mp3UpperCaseExtensionAndSamples)
+{
+    TestFiles files;
+    const auto upper = files.child ("LOUD.MP3");
+    ASSERT_TRUE (mp3Fixture ("src_44100_20480.mp3").copyFileTo (upper));
+
+    Source source;
+    LogCapture log;
+    ASSERT_EQ (source.load (upper), 44100.0);
+    EXPECT_TRUE (log.contains ("\nsampleRate = 44100 chnum = 2 numSamples = 20480\n"));
+
+    // 16-bit samples become floats by 1/32767: every value is a whole multiple.
+    const auto* buffer = source.getBuffer();
+    float peak = 0.0f;
+    for (int i = 0; i < buffer->getNumSamples(); ++i)
+    {
+        const auto v = buffer->getSample (0, i);
+        peak = juce::jmax (peak, std::abs (v));
+        ASSERT_EQ (v, (float) (std::round (v * 32767.0) / 32767.0)) << i;
+    }
+    EXPECT_GT (peak, 0.3f);
+}
+
+TEST (AudioFileSource, BrokenMp3IsRejected)
+{
+    TestFiles files;
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (mp3Fixture ("src_44100_20480.mp3").loadFileAsData (bytes));
+    const auto cut = files.child ("cut.mp3");
+    cut.replaceWithData (bytes.getData(), bytes.getSize() / 2);   // decodes, but too short
+    const auto junk = files.child ("junk.mp3");
+    junk.replaceWithText ("no frames in here");
+
+    Source source;
+    EXPECT_EQ (source.load (cut), 0.0);
+    EXPECT_EQ (source.load (junk), 0.0);
+    EXPECT_EQ (source.load (files.child ("missing.mp3")), 0.0);
+    EXPECT_EQ (source.getBuffer(), nullptr);
+}
