@@ -14,7 +14,7 @@ if [ "${1:-}" = "--tests" ]; then
     packages+=(
         googletest libgtest-dev libgmock-dev libbenchmark-dev
         xvfb openbox x11-utils xdotool wmctrl imagemagick
-        jackd2 jack-tools python3 python3-numpy iproute2 socat
+        jackd2 jack-tools sox python3 python3-numpy iproute2 socat
     )
 else
     packages+=(jackd2)

@@ -48,7 +48,7 @@ print("recorded", len(data), "frames at", rate)
 if len(data) < rate * 3:
     zune2e.fail("recording too short")
 
-steady = data[rate // 2:]
+steady = data[rate:]   # the recorder's ports are wired one after the other
 left_f = zune2e.dominant_frequency(steady[:, 0], rate)
 right_f = zune2e.dominant_frequency(steady[:, 1], rate)
 print("left %.2f Hz, right %.2f Hz" % (left_f, right_f))

@@ -253,3 +253,42 @@ def align(segment, loop):
     ref = np.roll(loop, -lag)[:len(segment)]
     denom = np.linalg.norm(ref - ref.mean()) * np.linalg.norm(seg)
     return lag, float(np.dot(ref - ref.mean(), seg) / denom) if denom > 0 else 0.0
+
+
+def play_file_and_record(exe, artefacts, name, path, seconds=4.5):
+    """Picks path through the window's chooser, enables processing (every slot
+    "No Process"), records the output; returns (program log, data, rate)."""
+    program = Program(exe, artefacts, name)
+    try:
+        program.wait_for_window()
+        program.warm_up_clicks()
+        program.choose_source_from_end(0)          # "Local Audio File"
+        program.choose_file(path)
+        program.click(12, 250)                     # "Process Enable"
+        time.sleep(1.0)
+        data, rate = record(os.path.join(artefacts, name + "-recording.wav"), seconds, output_ports())
+        program.screenshot(name + "-playing.png")
+        return program.log_text(), data, rate
+    finally:
+        program.kill()
+
+
+def check_follows(data, rate, loop, correlation=0.999, max_error=1e-4):
+    """Every half second of the recording must sit on the bridged file. The
+    first second is skipped: the recorder's two ports are wired one after the
+    other while it already runs."""
+    hop = rate // 2
+    checked = 0
+    for start in range(rate, len(data) - hop, hop):
+        seg = data[start:start + hop]
+        if np.max(np.abs(seg)) < 1e-3:
+            fail("silence at %.2f s" % (start / rate))
+        lag, c = align(seg[:, 0], loop[:, 0])
+        ref = np.roll(loop, -lag, axis=0)[:hop]
+        err = np.max(np.abs(ref - seg))
+        print("segment at %.2f s: loop offset %d, correlation %.5f, max error %.2e" % (start / rate, lag, c, err))
+        if c < correlation or err > max_error:
+            fail("the recording does not follow the file")
+        checked += 1
+    if checked < 5:
+        fail("too little audio checked")
