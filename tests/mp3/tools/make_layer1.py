@@ -101,7 +101,7 @@ def main():
             for sb in range(32):
                 if alloc[ch][sb] == 0:
                     continue
-                amp = 0.9 * (0.2 + 0.8 * abs(math.sin(0.07 * f + sb + ch)))
+                amp = 0.25 * (0.2 + 0.8 * abs(math.sin(0.07 * f + sb + ch)))
                 w = 0.05 + 0.13 * ((sb * 7 + ch * 3) % 11)
                 for s in range(12):
                     samples[ch][sb][s] = amp * math.sin(w * (12 * f + s) + ch)
