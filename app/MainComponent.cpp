@@ -58,7 +58,10 @@ MainComponent::MainComponent (Options opts)
 
     setSize (360, 600);
 
-    // The effect panels are created here, in button order, as they are built.
+    // The effect panels, in button order; each builds its engine at its own default rate.
+    earefParaWnd = std::make_unique<EarefParaWnd>();
+    panels[0] = earefParaWnd.get();
+    dispatcher.setStage (earlyReverb, earefParaWnd.get());
 
     netTalk = std::make_unique<AudioNetTalk>();
     processThread = std::make_unique<ZunmerkThread> (static_cast<ZunmerkThread::Owner*> (this));
@@ -151,6 +154,12 @@ MainComponent::~MainComponent()
     shutdownAudio();
     stopTimer();
     processThread.reset();
+
+    // Nothing runs a stage any more: the panels and their engines can go.
+    panels.fill (nullptr);
+    dispatcher = StageDispatcher();
+    earefParaWnd.reset();
+
     netTalk.reset();
     outputFifo.reset();
     fileSource.reset();

@@ -6,6 +6,7 @@
 #include <memory>
 #include <juce_audio_utils/juce_audio_utils.h>
 
+#include "panels/EarefParaWnd.h"
 #include "panels/MyComboBox.h"
 #include "pipeline/AudioFileSource.h"
 #include "pipeline/CAudioCapture.h"
@@ -134,8 +135,10 @@ private:
     std::array<juce::ComboBox, StageDispatcher::numSlots> stageCombos;
     juce::Label noticeLabel;
 
-    // The effect panels, in button order; a panel not built yet is null and
-    // its button opens nothing.
+    // The effect panels, each owning its engine and settings for the whole
+    // run. `panels` lists them in button order; a panel not built yet is null
+    // and its button opens nothing.
+    std::unique_ptr<EarefParaWnd> earefParaWnd;
     std::array<juce::Component*, numPanels> panels {};
 
     std::unique_ptr<AudioNetTalk> netTalk;

@@ -18,7 +18,7 @@ zun_stop_services() {
 trap zun_stop_services EXIT
 
 if ! xdpyinfo >/dev/null 2>&1; then
-    Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >/tmp/zun-xvfb.log 2>&1 &
+    Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >"/tmp/zun-xvfb${DISPLAY#:}.log" 2>&1 &
     zun_service_pids+=($!)
     for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
     openbox >/tmp/zun-openbox.log 2>&1 &
@@ -26,7 +26,7 @@ if ! xdpyinfo >/dev/null 2>&1; then
 fi
 
 if ! jack_lsp >/dev/null 2>&1; then
-    jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 -C 2 -P 2 >/tmp/zun-jackd.log 2>&1 &
+    jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 -C 2 -P 2 >"/tmp/zun-jackd-$JACK_DEFAULT_SERVER.log" 2>&1 &
     zun_service_pids+=($!)
     for _ in $(seq 50); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
 fi

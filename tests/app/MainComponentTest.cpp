@@ -448,3 +448,48 @@ TEST_F (MainComponentTest, OutputCallbackPlaysWhatIsQueuedAndHandsItOn)
     }
     mc->setFarEndSink (nullptr);
 }
+
+//==============================================================================
+// Effect dialogs
+
+namespace
+{
+    std::vector<juce::DialogWindow*> openDialogs()
+    {
+        std::vector<juce::DialogWindow*> dialogs;
+        for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+            if (auto* d = dynamic_cast<juce::DialogWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+                dialogs.push_back (d);
+        return dialogs;
+    }
+}
+
+TEST_F (MainComponentTest, PanelButtonsOpenTheirDialogs)
+{
+    make (fakeDevices ({}));
+    ASSERT_TRUE (openDialogs().empty());
+
+    // Effects not built yet open nothing.
+    for (int i = 0; i < 8; ++i)
+        if (probe->panel (i) == nullptr)
+            probe->panelButton (i).onClick();
+    EXPECT_TRUE (openDialogs().empty());
+
+    // "Early Reverb" shows its panel in a dialog that does not own it.
+    ASSERT_NE (probe->panel (0), nullptr);
+    for (int opening = 0; opening < 2; ++opening)
+    {
+        probe->panelButton (0).onClick();
+        const auto dialogs = openDialogs();
+        ASSERT_EQ (dialogs.size(), 1u);
+        auto* dialog = dialogs.front();
+        EXPECT_EQ (dialog->getName(), "EarlyReg Parameter");
+        EXPECT_EQ (dialog->getContentComponent(), probe->panel (0));
+        EXPECT_EQ (dialog->getBackgroundColour(), juce::Colour (0xff000000));
+        EXPECT_FALSE (dialog->isUsingNativeTitleBar());
+        EXPECT_FALSE (dialog->isResizable());
+        EXPECT_TRUE (dialog->isCurrentlyModal());
+        delete dialog;   // as its close button does; the panel stays
+        EXPECT_EQ (probe->panel (0), &probe->earefPanel());
+    }
+}
