@@ -26,7 +26,7 @@ if ! xdpyinfo >/dev/null 2>&1; then
 fi
 
 if ! jack_lsp >/dev/null 2>&1; then
-    jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 -C 2 -P 2 >"/tmp/zun-jackd-$JACK_DEFAULT_SERVER.log" 2>&1 &
+    jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 1024 -C 2 -P 2 >"/tmp/zun-jackd-$JACK_DEFAULT_SERVER.log" 2>&1 &
     zun_service_pids+=($!)
     for _ in $(seq 50); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
 fi
