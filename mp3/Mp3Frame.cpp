@@ -159,10 +159,9 @@ int mp3DecodeFrame(Mp3Decoder* dec, const uint8_t* data, int size, int16_t* pcm,
     }
     if (length == 0)
     {
-        int freeFormatBytes = dec->freeFormatBytes;
+        // A full reset clears the free-format size too; the scan finds it again.
         mp3DecoderReset(dec);
-        offset = mp3FindFrame(data, size, &freeFormatBytes, &length);
-        dec->freeFormatBytes = freeFormatBytes;
+        offset = mp3FindFrame(data, size, &dec->freeFormatBytes, &length);
         // Hazard: a scan that found nothing reports length 0 and offset == size.
         if (length <= 0 || offset < 0 || offset > size || length > size - offset)
         {
