@@ -75,6 +75,18 @@ void setUpSlider (juce::Slider& slider, SliderKind kind, const ReverbParameter& 
         slider.addListener (listener);
 }
 
+void setUpRow (juce::Component& parent, juce::Label& name, juce::Slider& slider, juce::Label& valueLabel,
+               const ReverbParameter& parameter, SliderKind kind, ValueFormat format, float value,
+               juce::Slider::Listener* listener, juce::LookAndFeel* knobLook)
+{
+    setUpNameLabel (name, parameter.name);
+    setUpSlider (slider, kind, parameter, stepFor (format), value, listener, knobLook);
+    setUpValueLabel (valueLabel, formatValue (value, parameter.unit, format));
+    parent.addAndMakeVisible (name);
+    parent.addAndMakeVisible (slider);
+    parent.addAndMakeVisible (valueLabel);
+}
+
 void setUpList (juce::Component& parent, juce::ListBox& list, MyListBoxModel& model,
                 std::function<void (int, juce::ListBox*)> onSelection)
 {

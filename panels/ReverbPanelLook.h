@@ -46,6 +46,13 @@ namespace ReverbPanelLook
                       double step, double value, juce::Slider::Listener* listener,
                       juce::LookAndFeel* knobLook);
 
+    /** One whole parameter row: the name label with the parameter's name,
+        the slider and the value label showing value with its unit, all
+        added to parent and made visible. */
+    void setUpRow (juce::Component& parent, juce::Label& name, juce::Slider& slider, juce::Label& valueLabel,
+                   const ReverbParameter& parameter, SliderKind kind, ValueFormat format, float value,
+                   juce::Slider::Listener* listener, juce::LookAndFeel* knobLook);
+
     /** Outline, model, single selection and row height; the model is told
         its list box and reports selections to onSelection. The list is added
         to parent and made visible. */
