@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -51,6 +52,7 @@ TEST (FloatRingBuffer, SamplesComeOutInOrderThenEmpty)
 }
 
 struct FillCase { int writes; int available; float firstValue; };
+void PrintTo (const FillCase& c, std::ostream* os) { *os << c.writes << " writes"; }
 
 class FloatRingBufferFill : public testing::TestWithParam<FillCase> {};
 
@@ -74,7 +76,8 @@ INSTANTIATE_TEST_SUITE_P (Capacity, FloatRingBufferFill,
     testing::Values (FillCase { 1, 1, 0.0f },
                      FillCase { 63999, 63999, 0.0f },
                      FillCase { 64000, 0, 0.0f },           // indices meet: reads as empty
-                     FillCase { 64001, 1, 64000.0f }));     // only the newest sample is offered
+                     FillCase { 64001, 1, 64000.0f }),      // only the newest sample is offered
+    [] (const testing::TestParamInfo<FillCase>& p) { return "writes" + std::to_string (p.param.writes); });
 
 TEST (FloatRingBuffer, IndicesWrapWithoutLosingOrRepeating)
 {

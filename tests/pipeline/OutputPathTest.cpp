@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "pipeline/FloatRingBuffer.h"
@@ -25,6 +26,7 @@ namespace
 }
 
 struct BridgeCase { int sourceRate; double deviceRate; int expectedFrames; };
+void PrintTo (const BridgeCase& c, std::ostream* os) { *os << c.sourceRate << " Hz to " << c.deviceRate << " Hz"; }
 
 class OutputPathBridge : public testing::TestWithParam<BridgeCase> {};
 
@@ -52,7 +54,11 @@ INSTANTIATE_TEST_SUITE_P (Rates, OutputPathBridge,
                      BridgeCase { 44100, 48000.0, 1114 },
                      BridgeCase { 48000, 44100.0, 940 },
                      BridgeCase { 48000, 0.0, 0 },        // device stopped: dropped
-                     BridgeCase { 0, 48000.0, 0 }));     // a rate of 0 is never bridged
+                     BridgeCase { 0, 48000.0, 0 }),      // a rate of 0 is never bridged
+    [] (const testing::TestParamInfo<BridgeCase>& p)
+    {
+        return "from" + std::to_string (p.param.sourceRate) + "to" + std::to_string ((int) p.param.deviceRate);
+    });
 
 TEST (OutputPath, EqualRatesCopyUnchanged)
 {
