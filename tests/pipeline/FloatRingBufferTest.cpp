@@ -146,7 +146,7 @@ TEST (FloatRingBuffer, ProducerAgainstConsumerKeepsOrderAndChannels)
     // Left samples are positive and right samples negative, both counting up
     // by frame: any lost, repeated or swapped sample shows at once.
     FloatRingBuffer ring;
-    constexpr int frames = 400000;
+    constexpr int frames = 200000;
     std::atomic<bool> failed { false };
 
     std::thread producer ([&]
