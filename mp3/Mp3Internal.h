@@ -98,12 +98,14 @@ extern const float mp3IsLsfBase[2];        // 2^(-1/4), 2^(-1/2)
 extern const float mp3AliasCs[8];
 extern const float mp3AliasCa[8];
 extern const float mp3ImdctLong[18][36];   // cos(pi/72 (2i + 19)(2k + 1)), [k][i]
+extern const float mp3ImdctLongHalf[18][20]; // the same for i = 0..8 and 18..26, padded
 extern const float mp3ImdctShort[6][12];   // cos(pi/24 (2i + 7)(2k + 1)), [k][i]
 extern const float mp3WindowLong[4][36];   // by block type (type 2 unused)
 extern const float mp3WindowShort[12];
 extern const float mp3SynthDct[32][32];    // cos((2k + 1) m pi / 64) in history order
+extern const float mp3DctTwiddle[31];      // fast DCT butterflies, see Mp3Synth.cpp
 extern const int32_t mp3SynthWindowD[257]; // the standard's D[0..256] x 65536
-extern const float mp3SynthWin[8][4][16];  // D rearranged for the folded windowing
+extern const float mp3SynthWin[8][4][16];  // D rearranged for the folded windowing (j = 1..16)
 
 // Huffman decoding (Mp3HuffmanTables.cpp). An entry >= 0 is a leaf:
 // (length << 8) | (x << 4) | y; an entry < 0 points to a sub-table: -((offset << 4) | bits).

@@ -68,6 +68,22 @@ struct HuffReader
     }
     void refill()
     {
+        if (bits <= 56 && next >= 0 && next + 8 <= size)
+        {
+            // Whole bytes while the next eight are valid data.
+            uint64_t word;
+            std::memcpy(&word, data + next, 8);
+            word = __builtin_bswap64(word);
+            const int take = (64 - bits) >> 3;
+            const int total = bits + take * 8; // 57..64
+            uint64_t fresh = word >> bits;
+            if (total < 64)
+                fresh &= ~(~uint64_t(0) >> total); // the cache stays zero below its valid bits
+            cache |= fresh;
+            next += take;
+            bits = total;
+            return;
+        }
         while (bits <= 56)
         {
             const uint64_t byte = (next >= 0 && next < size) ? data[next] : 0u;
@@ -284,32 +300,52 @@ int decodeSpectrum(Mp3Scratch* s, const Mp3L3GranuleInfo* gi, const BandFactors*
             n = width;
         if (table.lookup != nullptr)
         {
+            // The buffer starts zeroed: pairs of zeros store nothing.
+            float* dst = out + line;
             const int linbits = table.linbits;
             for (int k = 0; k < n; k += 2)
             {
                 r.refill();
                 const int xy = decodePair(r, table);
-                int v[2] = {xy >> 4, xy & 15};
+                if (xy == 0)
+                    continue;
+                nonzeroEnd = line + k + 2;
+                const int x = xy >> 4;
+                const int y = xy & 15;
+                if (linbits == 0 || (x < 15 && y < 15))
+                {
+                    // Signs come right after the code word: sign(v) |v|^(4/3) from one table.
+                    if (x != 0)
+                    {
+                        const int neg = static_cast<int>(r.get(1));
+                        dst[k] = mp3Pow43Table[16 + (neg ? -x : x)] * factor;
+                    }
+                    if (y != 0)
+                    {
+                        const int neg = static_cast<int>(r.get(1));
+                        dst[k + 1] = mp3Pow43Table[16 + (neg ? -y : y)] * factor;
+                    }
+                    continue;
+                }
+                const int v[2] = {x, y};
                 for (int c = 0; c < 2; ++c)
                 {
                     int value = v[c];
-                    float magnitude = 0.0f;
-                    if (value != 0)
+                    if (value == 0)
+                        continue;
+                    float magnitude;
+                    if (value == 15)
                     {
-                        if (value == 15 && linbits != 0)
-                        {
-                            value += static_cast<int>(r.get(linbits));
-                            magnitude = mp3Pow43(value);
-                        }
-                        else
-                        {
-                            magnitude = mp3Pow43Table[16 + value];
-                        }
-                        if (r.get(1))
-                            magnitude = -magnitude;
-                        nonzeroEnd = line + k + c + 1;
+                        value += static_cast<int>(r.get(linbits));
+                        magnitude = mp3Pow43(value);
                     }
-                    out[line + k + c] = magnitude * factor;
+                    else
+                    {
+                        magnitude = mp3Pow43Table[16 + value];
+                    }
+                    if (r.get(1))
+                        magnitude = -magnitude;
+                    dst[k + c] = magnitude * factor;
                 }
             }
         }
@@ -566,18 +602,16 @@ void imdctLong(float* x, float* ov, int blockType, bool zeroInput)
             ov[i] = 0.0f;
         return;
     }
-    float first[9] = {};
-    float second[9] = {};
+    float acc[20] = {};
     for (int k = 0; k < 18; ++k)
     {
         const float v = x[k];
-        const float* c = mp3ImdctLong[k];
-        for (int i = 0; i < 9; ++i)
-        {
-            first[i] += v * c[i];
-            second[i] += v * c[18 + i];
-        }
+        const float* c = mp3ImdctLongHalf[k];
+        for (int i = 0; i < 20; ++i)
+            acc[i] += v * c[i];
     }
+    const float* first = acc;
+    const float* second = acc + 9;
     // First half is antisymmetric: x[17 - i] = -x[i].
     const float* w = mp3WindowLong[blockType];
     for (int i = 0; i < 9; ++i)

@@ -18,26 +18,89 @@ constexpr int slotFloats = 64; // 32 per channel
 
 float windowD(int i)
 {
-    // D[512 - i] = -D[i] for the upper half (callers never ask for a multiple of 64 there).
-    return i <= 256 ? static_cast<float>(mp3SynthWindowD[i]) : -static_cast<float>(mp3SynthWindowD[512 - i]);
+    // The upper half mirrors the lower one: D[512 - i] = -D[i], but +D[i] at multiples of 64.
+    if (i <= 256)
+        return static_cast<float>(mp3SynthWindowD[i]);
+    const float mirrored = static_cast<float>(mp3SynthWindowD[512 - i]);
+    return i % 64 == 0 ? mirrored : -mirrored;
 }
 
-// 32-point DCT of every slot column of one channel: out[s * slotFloats + r].
+// Fast 32-point DCT-II, X[m] = sum_k x[k] cos((2k + 1) m pi / 64), of all 18 slots at once
+// (rows are sub-bands, 18 slots each, so every step is a loop over 18 adjacent floats).
+// Even/odd split: with a[n] = x[n] + x[N-1-n] and b[n] = (x[n] - x[N-1-n]) / (2 cos(pi (2n+1) / 2N)),
+// X[2k] = DCT(a)[k] and X[2k+1] = DCT(b)[k] + DCT(b)[k+1].
+using Rows = float[18];
+
+template <int N>
+struct FastDct
+{
+    static void run(Rows* x, Rows* scratch)
+    {
+        constexpr int half = N / 2;
+        const float* twiddle = mp3DctTwiddle + (N == 32 ? 0 : N == 16 ? 16 : N == 8 ? 24 : N == 4 ? 28 : 30);
+        for (int n = 0; n < half; ++n)
+        {
+            const float c = twiddle[n];
+            const float* lo = x[n];
+            const float* hi = x[N - 1 - n];
+            float* a = scratch[n];
+            float* b = scratch[half + n];
+            for (int s = 0; s < 18; ++s)
+            {
+                a[s] = lo[s] + hi[s];
+                b[s] = (lo[s] - hi[s]) * c;
+            }
+        }
+        FastDct<half>::run(scratch, x);
+        FastDct<half>::run(scratch + half, x + half);
+        for (int k = 0; k < half; ++k)
+        {
+            const float* a = scratch[k];
+            const float* b = scratch[half + k];
+            float* even = x[2 * k];
+            float* odd = x[2 * k + 1];
+            if (k + 1 < half)
+            {
+                const float* b1 = scratch[half + k + 1];
+                for (int s = 0; s < 18; ++s)
+                {
+                    even[s] = a[s];
+                    odd[s] = b[s] + b1[s];
+                }
+            }
+            else
+            {
+                for (int s = 0; s < 18; ++s)
+                {
+                    even[s] = a[s];
+                    odd[s] = b[s];
+                }
+            }
+        }
+    }
+};
+
+template <>
+struct FastDct<1>
+{
+    static void run(Rows*, Rows*) {}
+};
+
+// 32-point DCT of every slot column of one channel into the history layout:
+// out[s * slotFloats + r] = X[16 + r] for r < 16, X[31 - r] above.
 void slotDct(const float* subbands, int slots, float* out)
 {
-    for (int r = 0; r < 32; ++r)
+    Rows x[32];
+    Rows scratch[32];
+    std::memcpy(x, subbands, sizeof(x));
+    FastDct<32>::run(x, scratch);
+    for (int s = 0; s < slots; ++s)
     {
-        float acc[18] = {};
-        const float* row = mp3SynthDct[r];
-        for (int k = 0; k < 32; ++k)
-        {
-            const float c = row[k];
-            const float* in = subbands + k * 18;
-            for (int s = 0; s < 18; ++s)
-                acc[s] += c * in[s];
-        }
-        for (int s = 0; s < slots; ++s)
-            out[s * slotFloats + r] = acc[s];
+        float* o = out + s * slotFloats;
+        for (int r = 0; r < 16; ++r)
+            o[r] = x[16 + r][s];
+        for (int r = 16; r < 32; ++r)
+            o[r] = x[31 - r][s];
     }
 }
 
@@ -45,7 +108,7 @@ inline int16_t roundPcm(float x)
 {
     // Clamp, then round to nearest with ties to even: adding and removing 1.5 x 2^23
     // leaves the nearest integer for |x| < 2^22 in the default rounding mode.
-    if (x > 32767.0f)
+    if (!(x <= 32767.0f)) // also catches NaN, so the conversion below is always defined
         x = 32767.0f;
     if (x < -32768.0f)
         x = -32768.0f;
@@ -58,6 +121,8 @@ inline int16_t roundPcm(float x)
 
 int16_t mp3ScalePcm(float x)
 {
+    if (x != x)
+        return 0;
     if (x >= 32766.5f)
         return 32767;
     if (x <= -32767.5f)
@@ -74,42 +139,52 @@ void mp3SynthesizeGranule(float* history, const float* granule, int slots, int c
     for (int ch = 0; ch < channels; ++ch)
         slotDct(granule + ch * 576, slots, work + historySlots * slotFloats + ch * 32);
 
+    float d0[8];
+    float d32[8];
     float d48[8];
     for (int t = 0; t < 8; ++t)
+    {
+        d0[t] = windowD(64 * t);
+        d32[t] = windowD(64 * t + 32);
         d48[t] = windowD(64 * t + 48);
+    }
 
     for (int s = 0; s < slots; ++s)
     {
         const int n = historySlots + s;
         for (int ch = 0; ch < channels; ++ch)
         {
-            float lo[16] = {}; // out[j], j = 0..15
-            float hi[16] = {}; // out[32 - j], j = 1..15; [0] collects out[16]
+            // lo[j - 1] = out[j] and hi[j - 1] = out[32 - j] for j = 1..15; index 15 (j = 16)
+            // is computed along to keep the loop 16 wide and then dropped.
+            float lo[16] = {};
+            float hi[16] = {};
+            float out0 = 0.0f;
+            float out16 = 0.0f;
             for (int t = 0; t < 8; ++t)
             {
-                const float* a = work + (n - 2 * t) * slotFloats + ch * 32;     // P = a[0..15]
+                const float* a = work + (n - 2 * t) * slotFloats + ch * 32;     // P[j] = a[j]
                 const float* b = work + (n - 2 * t - 1) * slotFloats + ch * 32; // Q[j] = b[15 + j]
                 const float* w0 = mp3SynthWin[t][0];
                 const float* w1 = mp3SynthWin[t][1];
                 const float* w2 = mp3SynthWin[t][2];
                 const float* w3 = mp3SynthWin[t][3];
-                lo[0] += a[0] * w0[0] - b[0] * w1[0];
-                hi[0] -= b[31] * d48[t];
-                for (int j = 1; j < 16; ++j)
+                out0 += a[0] * d0[t] - b[0] * d32[t];
+                out16 -= b[31] * d48[t];
+                const float* p = a + 1;
+                const float* q = b + 16;
+                for (int j = 0; j < 16; ++j)
                 {
-                    const float p = a[j];
-                    const float q = b[15 + j];
-                    lo[j] += p * w0[j] - q * w1[j];
-                    hi[j] -= p * w2[j] + q * w3[j];
+                    lo[j] += p[j] * w0[j] - q[j] * w1[j];
+                    hi[j] -= p[j] * w2[j] + q[j] * w3[j];
                 }
             }
             int16_t* out = pcm + s * 32 * channels + ch;
-            out[0] = mp3ScalePcm(lo[0]);
-            out[16 * channels] = mp3ScalePcm(hi[0]);
+            out[0] = mp3ScalePcm(out0);
+            out[16 * channels] = mp3ScalePcm(out16);
             for (int j = 1; j < 16; ++j)
             {
-                out[j * channels] = roundPcm(lo[j]);
-                out[(32 - j) * channels] = roundPcm(hi[j]);
+                out[j * channels] = roundPcm(lo[j - 1]);
+                out[(32 - j) * channels] = roundPcm(hi[j - 1]);
             }
         }
     }

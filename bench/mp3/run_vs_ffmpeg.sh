@@ -4,11 +4,11 @@
 #   bench/mp3/run_vs_ffmpeg.sh [BUILD_DIR]
 #
 # Makes a 60-second stereo 44.1 kHz 192 kbps file (sox + lame) in a temporary folder,
-# runs mp3_frame_bench from BUILD_DIR (default: build) and times
-# `ffmpeg -threads 1 -c:a mp3float -i FILE -f null -` (best of 5), then prints the ratio
-# ffmpeg time / our time (above 1 means faster than ffmpeg). ffmpeg's time includes its
-# process start and demuxing, so the ratio against ffmpeg decoding a 1-second file
-# subtracted is printed as well.
+# runs mp3_frame_bench from BUILD_DIR (default: build) on it, and times
+# `ffmpeg -threads 1 -c:a mp3float -i FILE -f null -` (best of 5). ffmpeg's process start
+# and probing cost about as much as decoding the whole minute, so it is also timed with
+# -stream_loop 9 (ten passes): the difference divided by nine is its time per pass.
+# Prints both ratios ffmpeg time / our time (above 1 means faster than ffmpeg).
 set -euo pipefail
 
 build=${1:-build}
@@ -22,37 +22,36 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 sox -n -r 44100 -c 2 -b 16 "$work/in.wav" synth 60 pinknoise sine 300-3000 gain -8 2>/dev/null
 lame --quiet -b 192 "$work/in.wav" "$work/bench.mp3"
-sox -n -r 44100 -c 2 -b 16 "$work/short.wav" synth 1 pinknoise sine 300-3000 gain -8 2>/dev/null
-lame --quiet -b 192 "$work/short.wav" "$work/short.mp3"
 
 time_ffmpeg() {
-    local best=1000000
+    local best=1000000000
     for _ in 1 2 3 4 5; do
         local t0 t1
         t0=$(date +%s%N)
-        ffmpeg -v error -threads 1 -c:a mp3float -i "$1" -f null -
+        ffmpeg -v error -threads 1 "$@" -c:a mp3float -i "$work/bench.mp3" -f null -
         t1=$(date +%s%N)
-        local ms=$(( (t1 - t0) / 1000 ))
-        (( ms < best )) && best=$ms
+        local us=$(( (t1 - t0) / 1000 ))
+        (( us < best )) && best=$us
     done
     echo "$best"
 }
 
-ffmpeg_us=$(time_ffmpeg "$work/bench.mp3")
-ffmpeg_short_us=$(time_ffmpeg "$work/short.mp3")
+ffmpeg_us=$(time_ffmpeg)
+ffmpeg_loop_us=$(time_ffmpeg -stream_loop 9)
 
 ZUN_MP3_BENCH_FILE="$work/bench.mp3" "$bench" --benchmark_filter=BM_Mp3DecodeFile \
     --benchmark_format=json --benchmark_out="$work/bench.json" >/dev/null
 
-python3 - "$work/bench.json" "$ffmpeg_us" "$ffmpeg_short_us" <<'PY'
+python3 - "$work/bench.json" "$ffmpeg_us" "$ffmpeg_loop_us" <<'PY'
 import json, sys
 data = json.load(open(sys.argv[1]))
 b = [x for x in data['benchmarks'] if x['name'].startswith('BM_Mp3DecodeFile')][0]
 ours_ms = b['real_time'] if b.get('time_unit') == 'ms' else b['real_time'] / 1e6
 ff_ms = int(sys.argv[2]) / 1000.0
-ff_short_ms = int(sys.argv[3]) / 1000.0
+ff_loop_ms = int(sys.argv[3]) / 1000.0
+per_pass = (ff_loop_ms - ff_ms) / 9.0
 print('ours:   %.1f ms for %.1f s of audio (%.0fx real time)' % (ours_ms, b['audio_seconds'], b['x_realtime']))
-print('ffmpeg: %.1f ms (best of 5; %.1f ms for a 1-second file)' % (ff_ms, ff_short_ms))
-print('ratio ffmpeg / ours: %.2f' % (ff_ms / ours_ms))
-print('ratio without ffmpeg start-up: %.2f' % ((ff_ms - ff_short_ms) / ours_ms))
+print('ffmpeg: %.1f ms one pass, %.1f ms ten passes: %.1f ms per pass without start-up' % (ff_ms, ff_loop_ms, per_pass))
+print('ratio ffmpeg / ours, whole command: %.2f' % (ff_ms / ours_ms))
+print('ratio ffmpeg / ours, per pass:      %.2f' % (per_pass / ours_ms))
 PY

@@ -19,7 +19,7 @@ public:
     void put(uint32_t value, int bits)
     {
         for (int i = bits - 1; i >= 0; --i)
-            putBit((value >> i) & 1u);
+            putBit(i < 32 ? (value >> i) & 1u : 0u); // wide fields of zeros are allowed
     }
     void putBits(const std::string& bits)
     {

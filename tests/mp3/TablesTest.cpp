@@ -94,12 +94,18 @@ TEST(Mp3Tables, SynthesisWindowFolding)
     EXPECT_EQ(mp3SynthWindowD[1], -1);
     EXPECT_EQ(mp3SynthWindowD[256], 75038);
     for (int t = 0; t < 8; ++t)
-        for (int j = 0; j < 16; ++j)
+        for (int j = 1; j <= 16; ++j)
         {
-            EXPECT_EQ(mp3SynthWin[t][0][j], d(64 * t + j));
-            EXPECT_EQ(mp3SynthWin[t][1][j], d(64 * t + 32 + j));
-            EXPECT_EQ(mp3SynthWin[t][2][j], d(64 * t + 32 - j));
-            EXPECT_EQ(mp3SynthWin[t][3][j], d(64 * t + 64 - j));
+            EXPECT_EQ(mp3SynthWin[t][0][j - 1], d(64 * t + j));
+            EXPECT_EQ(mp3SynthWin[t][1][j - 1], d(64 * t + 32 + j));
+            EXPECT_EQ(mp3SynthWin[t][2][j - 1], d(64 * t + 32 - j));
+            EXPECT_EQ(mp3SynthWin[t][3][j - 1], d(64 * t + 64 - j));
+        }
+    for (int k = 0; k < 18; ++k)
+        for (int i = 0; i < 9; ++i)
+        {
+            EXPECT_EQ(mp3ImdctLongHalf[k][i], mp3ImdctLong[k][i]);
+            EXPECT_EQ(mp3ImdctLongHalf[k][9 + i], mp3ImdctLong[k][18 + i]);
         }
 }
 

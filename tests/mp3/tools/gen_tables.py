@@ -106,6 +106,16 @@ def main():
     p('const float mp3AliasCs[8] = {' + ', '.join(lit(1 / math.sqrt(1 + c * c)) for c in ci) + '};')
     p('const float mp3AliasCa[8] = {' + ', '.join(lit(c / math.sqrt(1 + c * c)) for c in ci) + '};\n')
 
+    half = []
+    for k in range(18):
+        vals = [math.cos(math.pi / 72 * (2 * i + 19) * (2 * k + 1)) for i in range(9)]
+        vals += [math.cos(math.pi / 72 * (2 * (18 + i) + 19) * (2 * k + 1)) for i in range(9)]
+        vals += [0.0, 0.0]
+        half.append('{\n' + rows([lit(v) for v in vals], 5, '        ') + '\n    }')
+    p('// The 18 IMDCT outputs that determine a long block (the halves are antisymmetric and')
+    p('// symmetric): [k][i] = cos(pi / 72 (2i + 19)(2k + 1)) for i = 0..8, then i = 18..26,')
+    p('// padded with two zeros.')
+    p('const float mp3ImdctLongHalf[18][20] = {\n    ' + ',\n    '.join(half) + '\n};\n')
     p('// 36-point IMDCT: [k][i] = cos(pi / 72 (2i + 19)(2k + 1)).')
     il = ['{\n' + rows([lit(math.cos(math.pi / 72 * (2 * i + 19) * (2 * k + 1))) for i in range(36)], 6, '        ') + '\n    }' for k in range(18)]
     p('const float mp3ImdctLong[18][36] = {\n    ' + ',\n    '.join(il) + '\n};\n')
@@ -140,17 +150,25 @@ def main():
         sd.append('{\n' + rows([lit(math.cos((2 * k + 1) * m * math.pi / 64)) for k in range(32)], 6, '        ') + '\n    }')
     p('const float mp3SynthDct[32][32] = {\n    ' + ',\n    '.join(sd) + '\n};\n')
 
+    tw = []
+    for n_size in (32, 16, 8, 4, 2):
+        for n in range(n_size // 2):
+            tw.append(lit(0.5 / math.cos(math.pi * (2 * n + 1) / (2 * n_size))))
+    p('// Fast DCT-II butterflies: for N = 32, 16, 8, 4, 2 (at offsets 0, 16, 24, 28, 30),')
+    p('// entry n = 1 / (2 cos(pi (2n + 1) / 2N)).')
+    p('const float mp3DctTwiddle[31] = {\n' + rows(tw) + '\n};\n')
+
     p('// The standard\'s synthesis window D[0..256] x 65536 (the rest: D[512 - i] = -D[i], but +D[i] at multiples of 64).')
     p('const int32_t mp3SynthWindowD[257] = {\n' + rows([str(v) for v in D256], 16) + '\n};\n')
 
-    p('// Folded window: [t][0][j] = D[64t + j], [t][1][j] = D[64t + 32 + j],')
-    p('// [t][2][j] = D[64t + 32 - j], [t][3][j] = D[64t + 64 - j] (0 past D[511]).')
+    p('// Folded window for j = 1..16 at index j - 1: [t][0] = D[64t + j], [t][1] = D[64t + 32 + j],')
+    p('// [t][2] = D[64t + 32 - j], [t][3] = D[64t + 64 - j] (0 past D[511]).')
     sw = []
     for t in range(8):
         parts = []
         for kind in range(4):
             vals = []
-            for j in range(16):
+            for j in range(1, 17):
                 idx = [64 * t + j, 64 * t + 32 + j, 64 * t + 32 - j, 64 * t + 64 - j][kind]
                 vals.append(lit(float(window_d(idx))))
             parts.append('{' + ', '.join(vals) + '}')
