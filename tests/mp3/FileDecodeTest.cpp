@@ -22,6 +22,8 @@ struct Expected
     long mpg123Frames = 0; // frames per channel mpg123 decodes (gapless-aware)
 };
 
+inline void PrintTo(const Expected& e, std::ostream* os) { *os << e.name; }
+
 std::vector<Expected> loadExpected()
 {
     std::ifstream in(fixturePath("file_expected.tsv"));
@@ -130,6 +132,8 @@ struct CutCase
     size_t cutsUpTo; // 0: every byte of the file
 };
 
+inline void PrintTo(const CutCase& c, std::ostream* os) { *os << c.file; }
+
 class TruncationTest : public ::testing::TestWithParam<CutCase>
 {
 };
@@ -175,6 +179,8 @@ struct ChangeCase
     const char* second;
     int firstCopies; // the first stream must outlast the scanner's 10-frame confirmation
 };
+
+inline void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
 
 class FormatChangeTest : public ::testing::TestWithParam<ChangeCase>
 {

@@ -41,6 +41,8 @@ struct ScanCase
     int frameBytes;
 };
 
+inline void PrintTo(const ScanCase& c, std::ostream* os) { *os << c.name; }
+
 class FindFrameTest : public ::testing::TestWithParam<ScanCase>
 {
 };

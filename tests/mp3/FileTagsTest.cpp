@@ -78,6 +78,8 @@ struct Id3Case
     size_t expected;
 };
 
+inline void PrintTo(const Id3Case& c, std::ostream* os) { *os << c.name; }
+
 class Id3v2SizeTest : public ::testing::TestWithParam<Id3Case>
 {
 };
@@ -117,6 +119,8 @@ struct SkipCase
     size_t expectedStart;
     size_t expectedSize;
 };
+
+inline void PrintTo(const SkipCase& c, std::ostream* os) { *os << c.name; }
 
 const Bytes payload = filled(1000, 0x55);
 
@@ -188,6 +192,8 @@ struct TaggedCase
     Bytes head;
     Bytes tail;
 };
+
+inline void PrintTo(const TaggedCase& c, std::ostream* os) { *os << c.name; }
 
 class TaggedDecodeTest : public ::testing::TestWithParam<std::tuple<const char*, TaggedCase>>
 {
