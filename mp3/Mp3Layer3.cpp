@@ -305,7 +305,9 @@ int decodeSpectrum(Mp3Scratch* s, const Mp3L3GranuleInfo* gi, const BandFactors*
             const int linbits = table.linbits;
             for (int k = 0; k < n; k += 2)
             {
-                r.refill();
+                // A pair takes at most 19 + 2 x (13 + 1) = 47 bits.
+                if (r.bits < 48)
+                    r.refill();
                 const int xy = decodePair(r, table);
                 if (xy == 0)
                     continue;
@@ -573,10 +575,11 @@ void previousHalf(const float* ov, int blockType, float* prev)
 {
     if (blockType == 0 || blockType == 1)
     {
-        for (int i = 0; i < 18; ++i)
+        const float* w = mp3WindowLong[0] + 18;
+        for (int i = 0; i < 9; ++i)
         {
-            const int m = i < 9 ? i : 17 - i;
-            prev[i] = ov[m] * mp3WindowLong[0][18 + i];
+            prev[i] = ov[i] * w[i];
+            prev[17 - i] = ov[i] * w[17 - i];
         }
         return;
     }
@@ -606,6 +609,8 @@ void imdctLong(float* x, float* ov, int blockType, bool zeroInput)
     for (int k = 0; k < 18; ++k)
     {
         const float v = x[k];
+        if (v == 0.0f)
+            continue; // the upper lines of a sub-band are often empty
         const float* c = mp3ImdctLongHalf[k];
         for (int i = 0; i < 20; ++i)
             acc[i] += v * c[i];

@@ -8,6 +8,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "mp3/Mp3Internal.h"
 
 namespace
@@ -104,17 +108,103 @@ void slotDct(const float* subbands, int slots, float* out)
     }
 }
 
-inline int16_t roundPcm(float x)
+// Converts 32 samples per channel, clamping to [-32768, 32767] and rounding to nearest
+// with ties to even, and stores them interleaved. A NaN comes out as the upper clamp.
+void storePcm(const float (*slot)[32], int channels, int16_t* out)
 {
-    // Clamp, then round to nearest with ties to even: adding and removing 1.5 x 2^23
-    // leaves the nearest integer for |x| < 2^22 in the default rounding mode.
-    if (!(x <= 32767.0f)) // also catches NaN, so the conversion below is always defined
-        x = 32767.0f;
-    if (x < -32768.0f)
-        x = -32768.0f;
+#if defined(__SSE2__)
+    const __m128 top = _mm_set1_ps(32767.0f);
+    const __m128 bottom = _mm_set1_ps(-32768.0f);
+    for (int i = 0; i < 32; i += 8)
+    {
+        // _mm_min_ps returns its second operand for a NaN; the default rounding mode of
+        // the conversion is to nearest, ties to even.
+        const __m128i l0 = _mm_cvtps_epi32(_mm_max_ps(_mm_min_ps(_mm_load_ps(slot[0] + i), top), bottom));
+        const __m128i l1 = _mm_cvtps_epi32(_mm_max_ps(_mm_min_ps(_mm_load_ps(slot[0] + i + 4), top), bottom));
+        const __m128i left = _mm_packs_epi32(l0, l1);
+        if (channels == 2)
+        {
+            const __m128i r0 = _mm_cvtps_epi32(_mm_max_ps(_mm_min_ps(_mm_load_ps(slot[1] + i), top), bottom));
+            const __m128i r1 = _mm_cvtps_epi32(_mm_max_ps(_mm_min_ps(_mm_load_ps(slot[1] + i + 4), top), bottom));
+            const __m128i right = _mm_packs_epi32(r0, r1);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), _mm_unpacklo_epi16(left, right));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i + 8), _mm_unpackhi_epi16(left, right));
+        }
+        else
+        {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), left);
+        }
+    }
+#else
+    // Adding and removing 1.5 x 2^23 leaves the nearest integer for |x| < 2^22 in the
+    // default rounding mode (never folded away: no -ffast-math here).
     const float magic = 12582912.0f;
-    const float shifted = x + magic; // never folded away: no -ffast-math here
-    return static_cast<int16_t>(static_cast<int>(shifted - magic));
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < 32; ++i)
+        {
+            float x = slot[ch][i];
+            x = x < -32768.0f ? -32768.0f : x;
+            x = x <= 32767.0f ? x : 32767.0f;
+            out[i * channels + ch] = static_cast<int16_t>(static_cast<int>((x + magic) - magic));
+        }
+#endif
+}
+
+// The 16-wide part of the windowed sums of one slot for every channel:
+// out[j] = sum_t P_a[j] D[64t + j] - Q_b[j] D[64t + 32 + j] and
+// out[32 - j] = -sum_t P_a[j] D[64t + 32 - j] + Q_b[j] D[64t + 64 - j], with a the slot
+// 2t back and b the one before it. Both channels share each window load.
+void windowSlot(const float* work, int n, int channels, float (*lo)[16], float (*hi)[16])
+{
+#if defined(__SSE2__)
+    for (int g = 0; g < 16; g += 4)
+    {
+        __m128 lo0 = _mm_setzero_ps();
+        __m128 hi0 = _mm_setzero_ps();
+        __m128 lo1 = _mm_setzero_ps();
+        __m128 hi1 = _mm_setzero_ps();
+        for (int t = 0; t < 8; ++t)
+        {
+            const __m128 w0 = _mm_loadu_ps(mp3SynthWin[t][0] + g);
+            const __m128 w1 = _mm_loadu_ps(mp3SynthWin[t][1] + g);
+            const __m128 w2 = _mm_loadu_ps(mp3SynthWin[t][2] + g);
+            const __m128 w3 = _mm_loadu_ps(mp3SynthWin[t][3] + g);
+            const float* a = work + (n - 2 * t) * slotFloats + 1 + g;
+            const float* b = work + (n - 2 * t - 1) * slotFloats + 16 + g;
+            const __m128 p0 = _mm_loadu_ps(a);
+            const __m128 q0 = _mm_loadu_ps(b);
+            lo0 = _mm_add_ps(lo0, _mm_sub_ps(_mm_mul_ps(p0, w0), _mm_mul_ps(q0, w1)));
+            hi0 = _mm_sub_ps(hi0, _mm_add_ps(_mm_mul_ps(p0, w2), _mm_mul_ps(q0, w3)));
+            if (channels == 2)
+            {
+                const __m128 p1 = _mm_loadu_ps(a + 32);
+                const __m128 q1 = _mm_loadu_ps(b + 32);
+                lo1 = _mm_add_ps(lo1, _mm_sub_ps(_mm_mul_ps(p1, w0), _mm_mul_ps(q1, w1)));
+                hi1 = _mm_sub_ps(hi1, _mm_add_ps(_mm_mul_ps(p1, w2), _mm_mul_ps(q1, w3)));
+            }
+        }
+        _mm_store_ps(lo[0] + g, lo0);
+        _mm_store_ps(hi[0] + g, hi0);
+        _mm_store_ps(lo[1] + g, lo1);
+        _mm_store_ps(hi[1] + g, hi1);
+    }
+#else
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        for (int j = 0; j < 16; ++j)
+            lo[ch][j] = hi[ch][j] = 0.0f;
+        for (int t = 0; t < 8; ++t)
+        {
+            const float* p = work + (n - 2 * t) * slotFloats + ch * 32 + 1;
+            const float* q = work + (n - 2 * t - 1) * slotFloats + ch * 32 + 16;
+            for (int j = 0; j < 16; ++j)
+            {
+                lo[ch][j] += p[j] * mp3SynthWin[t][0][j] - q[j] * mp3SynthWin[t][1][j];
+                hi[ch][j] -= p[j] * mp3SynthWin[t][2][j] + q[j] * mp3SynthWin[t][3][j];
+            }
+        }
+    }
+#endif
 }
 
 } // namespace
@@ -152,40 +242,39 @@ void mp3SynthesizeGranule(float* history, const float* granule, int slots, int c
     for (int s = 0; s < slots; ++s)
     {
         const int n = historySlots + s;
+        // lo[ch][j - 1] = out[j] and hi[ch][j - 1] = out[32 - j] for j = 1..15; index 15
+        // (j = 16) is computed along to keep the loop 16 wide and then dropped.
+        alignas(16) float lo[2][16];
+        alignas(16) float hi[2][16];
+        windowSlot(work, n, channels, lo, hi);
+        alignas(16) float slot[2][32];
         for (int ch = 0; ch < channels; ++ch)
         {
-            // lo[j - 1] = out[j] and hi[j - 1] = out[32 - j] for j = 1..15; index 15 (j = 16)
-            // is computed along to keep the loop 16 wide and then dropped.
-            float lo[16] = {};
-            float hi[16] = {};
             float out0 = 0.0f;
             float out16 = 0.0f;
             for (int t = 0; t < 8; ++t)
             {
-                const float* a = work + (n - 2 * t) * slotFloats + ch * 32;     // P[j] = a[j]
-                const float* b = work + (n - 2 * t - 1) * slotFloats + ch * 32; // Q[j] = b[15 + j]
-                const float* w0 = mp3SynthWin[t][0];
-                const float* w1 = mp3SynthWin[t][1];
-                const float* w2 = mp3SynthWin[t][2];
-                const float* w3 = mp3SynthWin[t][3];
+                const float* a = work + (n - 2 * t) * slotFloats + ch * 32;
+                const float* b = work + (n - 2 * t - 1) * slotFloats + ch * 32;
                 out0 += a[0] * d0[t] - b[0] * d32[t];
                 out16 -= b[31] * d48[t];
-                const float* p = a + 1;
-                const float* q = b + 16;
-                for (int j = 0; j < 16; ++j)
-                {
-                    lo[j] += p[j] * w0[j] - q[j] * w1[j];
-                    hi[j] -= p[j] * w2[j] + q[j] * w3[j];
-                }
             }
-            int16_t* out = pcm + s * 32 * channels + ch;
-            out[0] = mp3ScalePcm(out0);
-            out[16 * channels] = mp3ScalePcm(out16);
+            float* o = slot[ch];
+            o[0] = out0;
+            o[16] = out16;
             for (int j = 1; j < 16; ++j)
             {
-                out[j * channels] = roundPcm(lo[j - 1]);
-                out[(32 - j) * channels] = roundPcm(hi[j - 1]);
+                o[j] = lo[ch][j - 1];
+                o[32 - j] = hi[ch][j - 1];
             }
+        }
+        int16_t* out = pcm + s * 32 * channels;
+        storePcm(slot, channels, out);
+        // Positions 0 and 16 take the one-at-a-time rounding.
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            out[ch] = mp3ScalePcm(slot[ch][0]);
+            out[16 * channels + ch] = mp3ScalePcm(slot[ch][16]);
         }
     }
 

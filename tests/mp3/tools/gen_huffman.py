@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes mp3/Mp3HuffmanTables.cpp from the code tables in huffman_codes.py.
 
-For each code table it emits the code list itself (checked by HuffmanTest against a
+For each code table it emits the code list itself (checked by TablesTest against a
 bit-by-bit decoder) and a multi-level lookup: the root indexes `rootBits` bits; a code
 longer than that continues in sub-tables of at most 5 bits each.
 Run from the repository root:
@@ -13,7 +13,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from huffman_codes import CODES, LENGTHS  # noqa: E402
 
-ROOT_BITS = 8
+ROOT_BITS = 10
 SUB_BITS = 5
 # table_select -> (code table, linbits); 0, 4 and 14 carry no code table.
 SELECT = {0: (0, 0), 4: (0, 0), 14: (0, 0)}
