@@ -316,17 +316,17 @@ int decodeSpectrum(Mp3Scratch* s, const Mp3L3GranuleInfo* gi, const BandFactors*
                 const int y = xy & 15;
                 if (linbits == 0 || (x < 15 && y < 15))
                 {
-                    // Signs come right after the code word: sign(v) |v|^(4/3) from one table.
-                    if (x != 0)
-                    {
-                        const int neg = static_cast<int>(r.get(1));
-                        dst[k] = mp3Pow43Table[16 + (neg ? -x : x)] * factor;
-                    }
-                    if (y != 0)
-                    {
-                        const int neg = static_cast<int>(r.get(1));
-                        dst[k + 1] = mp3Pow43Table[16 + (neg ? -y : y)] * factor;
-                    }
+                    // The sign bits follow the code word, one per non-zero value; the
+                    // table holds sign(v) |v|^(4/3) for v in -16..128. Branch-free, since
+                    // which values are zero is close to random.
+                    const int nx = x != 0;
+                    const int ny = y != 0;
+                    const int signs = static_cast<int>(r.peek(2));
+                    r.skip(nx + ny);
+                    const int sx = nx & (signs >> 1);
+                    const int sy = ny & (nx ? signs : signs >> 1);
+                    dst[k] = mp3Pow43Table[16 + ((x ^ -sx) + sx)] * factor;
+                    dst[k + 1] = mp3Pow43Table[16 + ((y ^ -sy) + sy)] * factor;
                     continue;
                 }
                 const int v[2] = {x, y};
@@ -609,8 +609,6 @@ void imdctLong(float* x, float* ov, int blockType, bool zeroInput)
     for (int k = 0; k < 18; ++k)
     {
         const float v = x[k];
-        if (v == 0.0f)
-            continue; // the upper lines of a sub-band are often empty
         const float* c = mp3ImdctLongHalf[k];
         for (int i = 0; i < 20; ++i)
             acc[i] += v * c[i];

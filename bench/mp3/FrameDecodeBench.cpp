@@ -2,6 +2,7 @@
 // bench/mp3/run_vs_ffmpeg.sh, found through ZUN_MP3_BENCH_FILE (skipped when unset).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -32,8 +33,10 @@ void BM_Mp3DecodeFile(benchmark::State& state)
     static Mp3Decoder dec;
     std::vector<int16_t> pcm(mp3MaxSamplesPerFrame * 2);
     double audioSeconds = 0.0;
+    double bestMs = 1e300;
     for (auto _ : state)
     {
+        const auto start = std::chrono::steady_clock::now();
         dec.header[0] = 0; // start unsynchronised, as a new file does
         size_t pos = 0;
         long samples = 0;
@@ -51,7 +54,12 @@ void BM_Mp3DecodeFile(benchmark::State& state)
         }
         benchmark::DoNotOptimize(pcm.data());
         audioSeconds = double(samples) / hz;
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        if (ms < bestMs)
+            bestMs = ms;
     }
+    // The fastest pass, for comparisons on a busy machine (run_vs_ffmpeg.sh uses it).
+    state.counters["best_ms"] = bestMs;
     // Multiple of real time: seconds of audio decoded per second of wall time.
     state.counters["x_realtime"] = benchmark::Counter(audioSeconds * double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["audio_seconds"] = audioSeconds;

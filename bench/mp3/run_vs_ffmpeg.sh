@@ -4,7 +4,7 @@
 #   bench/mp3/run_vs_ffmpeg.sh [BUILD_DIR]
 #
 # Makes a 60-second stereo 44.1 kHz 192 kbps file (sox + lame) in a temporary folder,
-# runs mp3_frame_bench from BUILD_DIR (default: build) on it, and times
+# runs mp3_frame_bench from BUILD_DIR (default: build) on it (its fastest pass), and times
 # `ffmpeg -threads 1 -c:a mp3float -i FILE -f null -` (best of 5). ffmpeg's process start
 # and probing cost about as much as decoding the whole minute, so it is also timed with
 # -stream_loop 9 (ten passes): the difference divided by nine is its time per pass.
@@ -46,11 +46,12 @@ python3 - "$work/bench.json" "$ffmpeg_us" "$ffmpeg_loop_us" <<'PY'
 import json, sys
 data = json.load(open(sys.argv[1]))
 b = [x for x in data['benchmarks'] if x['name'].startswith('BM_Mp3DecodeFile')][0]
-ours_ms = b['real_time'] if b.get('time_unit') == 'ms' else b['real_time'] / 1e6
+mean_ms = b['real_time'] if b.get('time_unit') == 'ms' else b['real_time'] / 1e6
+ours_ms = b['best_ms']
 ff_ms = int(sys.argv[2]) / 1000.0
 ff_loop_ms = int(sys.argv[3]) / 1000.0
 per_pass = (ff_loop_ms - ff_ms) / 9.0
-print('ours:   %.1f ms for %.1f s of audio (%.0fx real time)' % (ours_ms, b['audio_seconds'], b['x_realtime']))
+print('ours:   %.1f ms best pass, %.1f ms mean, for %.1f s of audio (%.0fx real time on the mean)' % (ours_ms, mean_ms, b['audio_seconds'], b['x_realtime']))
 print('ffmpeg: %.1f ms one pass, %.1f ms ten passes: %.1f ms per pass without start-up' % (ff_ms, ff_loop_ms, per_pass))
 print('ratio ffmpeg / ours, whole command: %.2f' % (ff_ms / ours_ms))
 print('ratio ffmpeg / ours, per pass:      %.2f' % (per_pass / ours_ms))
