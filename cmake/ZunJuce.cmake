@@ -42,3 +42,10 @@ target_include_directories(zun_juce
     INTERFACE
         $<TARGET_PROPERTY:zun_juce,INCLUDE_DIRECTORIES>)
 set_target_properties(zun_juce PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+# JUCE's FLAC glue shifts negative samples left; that is well defined from C++20
+# on and harmless here, so the undefined-behaviour check leaves it out for the
+# framework's own sources.
+if(ZUN_SANITIZE MATCHES "undefined")
+    target_compile_options(zun_juce PRIVATE -fno-sanitize=shift-base)
+endif()
