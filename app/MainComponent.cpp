@@ -111,6 +111,10 @@ MainComponent::MainComponent (Options opts)
     addAndMakeVisible (connectButton);
 
     addAndMakeVisible (waveform);
+    // The processing thread posts the waveform's repaint command, which takes a
+    // weak reference to it; the reference's shared part is made here, on the
+    // message thread, so the two threads never race to create it.
+    waveformReference = &waveform;
 
     stageLabel.setText ("Audio Process Type : ", juce::dontSendNotification);
     addAndMakeVisible (stageLabel);

@@ -129,6 +129,7 @@ private:
     juce::Label statusLabel;
     juce::TextButton connectButton { "Connect" };
     WaveformComponent waveform;
+    juce::WeakReference<juce::Component> waveformReference;
     juce::Label stageLabel;
     std::array<juce::TextButton, numPanels> panelButtons;
     juce::ToggleButton processToggle { "Process Enable" };

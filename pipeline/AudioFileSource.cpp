@@ -95,12 +95,18 @@ double AudioFileSource::load (juce::File file)
     // Uncompressed data cannot be longer than the file that holds it: a header
     // claiming more is truncated or crafted, and is refused before anything
     // is allocated for it.
+    // Compressed data is bounded too: even digital silence does not shrink
+    // 16-bit audio by more than a few thousand to one in these formats.
     const auto format = reader->getFormatName();
     if ((format == "WAV file" || format == "AIFF file") && reader->bitsPerSample > 0)
     {
         const auto dataBytes = (double) frames * channels * (reader->bitsPerSample / 8);
         if (dataBytes > (double) file.getSize())
             return 0.0;
+    }
+    else if ((double) frames * channels * 2.0 > (double) file.getSize() * maximumCompressionRatio)
+    {
+        return 0.0;
     }
 
     auto buffer = allocateStereo (frames);

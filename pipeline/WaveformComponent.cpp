@@ -71,9 +71,12 @@ namespace
     // as a point on its centre line.
     void drawColumn (juce::Graphics& g, int x, float centre, float scale, WaveformComponent::Column c)
     {
-        const auto top = centre + scale * c.minimum;
-        const auto bottom = centre + scale * c.maximum;
-        g.fillRect (juce::Rectangle<float> ((float) x, top, 1.0f, juce::jmax (1.0f, bottom - top)));
+        // A block of NaNs leaves the column at (1, -1): its line still spans
+        // the whole range, drawn from the lower end.
+        const auto a = centre + scale * c.minimum;
+        const auto b = centre + scale * c.maximum;
+        const auto top = juce::jmin (a, b);
+        g.fillRect (juce::Rectangle<float> ((float) x, top, 1.0f, juce::jmax (1.0f, juce::jmax (a, b) - top)));
     }
 }
 

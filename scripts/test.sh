@@ -44,9 +44,15 @@ asan_tests() {
 }
 
 tsan_tests() {
-    cmake -S "$here" -B "$builds/tsan" -DCMAKE_BUILD_TYPE=Release -DZUN_SANITIZE=thread -DZUN_BUILD_BENCH=OFF >/dev/null \
+    # Test lists are read when ctest runs, under the same address-space layout
+    # as the tests: ThreadSanitizer refuses some randomised layouts.
+    cmake -S "$here" -B "$builds/tsan" -DCMAKE_BUILD_TYPE=Release -DZUN_SANITIZE=thread -DZUN_BUILD_BENCH=OFF \
+          -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST >/dev/null \
         && cmake --build "$builds/tsan" -j "$jobs" --target pipeline_tests app_tests || return 1
-    cd "$builds/tsan" && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j "$jobs" --timeout 900 -L pipeline -LE e2e
+    local fixed_layout=()
+    if setarch "$(uname -m)" -R true 2>/dev/null; then fixed_layout=(setarch "$(uname -m)" -R); fi
+    cd "$builds/tsan" && TSAN_OPTIONS=halt_on_error=1 \
+        "${fixed_layout[@]}" ctest --output-on-failure -j "$jobs" --timeout 900 -L pipeline -LE e2e
 }
 
 stage "Release build" release_tests

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "MainComponentProbe.h"
 #include "pipeline/SpyStage.h"
@@ -29,12 +31,13 @@ namespace
 
     struct Fixture : testing::Test
     {
-        void make (MainComponent::Options o)
+        void make (MainComponent::Options o, bool keepProcessingThread = false)
         {
             mc = std::make_unique<MainComponent> (std::move (o));
             probe = std::make_unique<MainComponentProbe> (MainComponentProbe { *mc });
-            // The tests drive processing steps themselves.
-            probe->stopProcessingThread();
+            // Most tests drive processing steps themselves.
+            if (! keepProcessingThread)
+                probe->stopProcessingThread();
         }
 
         FakeAudioDevice& captureDevice() { return *FakeAudioDevice::findOpen (true); }
@@ -492,4 +495,57 @@ TEST_F (MainComponentTest, PanelButtonsOpenTheirDialogs)
         delete dialog;   // as its close button does; the panel stays
         EXPECT_EQ (probe->panel (0), &probe->earefPanel());
     }
+}
+
+//==============================================================================
+// Across threads
+
+TEST_F (MainComponentTest, SourceAndRateChangesNeverMeetARunningStep)
+{
+    // A stage that notices when the rate is set, or its state rebuilt, while
+    // it is inside a block.
+    struct Watchful : BlockStage
+    {
+        void processStage (float* const* in, float* const* out) override
+        {
+            inStep = true;
+            ++steps;
+            std::this_thread::sleep_for (std::chrono::microseconds (300));
+            std::copy (in[0], in[0] + 1024, out[0]);
+            std::copy (in[1], in[1] + 1024, out[1]);
+            inStep = false;
+        }
+        void setProcessRate (int) override
+        {
+            if (inStep)
+                ++overlaps;
+        }
+        std::atomic<bool> inStep { false };
+        std::atomic<int> steps { 0 }, overlaps { 0 };
+    } stage;
+
+    TestFiles files;
+    const auto file = files.write ("loop.wav", 48000, 2, 20480, TestFiles::pattern, 16);
+    make (fakeDevices ({}, { 48000.0 }), true);
+    mc->getDispatcher().setStage (earlyReverb, &stage);
+    probe->processToggle().setToggleState (true, juce::dontSendNotification);
+    probe->processToggle().onClick();
+    probe->stageCombo (0).setSelectedItemIndex (earlyReverb, juce::sendNotificationSync);
+
+    for (int i = 0; i < 150; ++i)
+    {
+        probe->selectSource (2);
+        probe->chooseFile (file);
+        for (int tick = 0; tick < 3; ++tick)
+        {
+            mc->timerCallback();
+            outputDevice().pump (2048);
+            std::this_thread::sleep_for (std::chrono::microseconds (400));
+        }
+        mc->setProcessSampleRate (i % 2 ? 44100.0 : 48000.0);
+        probe->selectSource (1);
+    }
+
+    EXPECT_GT (stage.steps, 0) << "the processing thread never ran a step";
+    EXPECT_EQ (stage.overlaps, 0);
 }

@@ -172,6 +172,29 @@ TEST (AudioFileSource, HugeHeaderIsRejected)
     EXPECT_EQ (source.getBuffer(), nullptr);
 }
 
+TEST (AudioFileSource, CompressedFileClaimingHugeLengthIsRejected)
+{
+    TestFiles files;
+    Source source;
+    const auto f = files.write ("small.flac", 44100, 2, 30000, TestFiles::pattern, 16);
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (f.loadFileAsData (bytes));
+    auto* b = static_cast<unsigned char*> (bytes.getData());
+    ASSERT_EQ (memcmp (b, "fLaC", 4), 0);
+
+    // The stream header's 36-bit total sample count ends at byte 25: claim
+    // 500 million frames, some 4 GB of floats, from a file of a few kB.
+    b[21] &= 0xf0;
+    b[22] = 0x1d; b[23] = 0xcd; b[24] = 0x65; b[25] = 0x00;
+    const auto liar = files.child ("liar.flac");
+    liar.replaceWithData (bytes.getData(), bytes.getSize());
+
+    LogCapture log;
+    EXPECT_EQ (source.load (liar), 0.0);
+    EXPECT_TRUE (log.contains ("\nsampleRate = 44100 chnum = 2 numSamples = 500000000\n")) << "the header was read as crafted";
+    EXPECT_EQ (source.getBuffer(), nullptr);
+}
+
 TEST (AudioFileSource, ChooserSettings)
 {
     auto chooser = makeAudioFileChooser (juce::File::getSpecialLocation (juce::File::userHomeDirectory));

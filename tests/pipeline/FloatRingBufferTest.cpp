@@ -186,3 +186,52 @@ TEST (FloatRingBuffer, ProducerAgainstConsumerKeepsOrderAndChannels)
     producer.join();
     EXPECT_EQ (expected, frames + 1);
 }
+
+TEST (FloatRingBuffer, FlushRequestsFromAThirdThreadKeepFramesWhole)
+{
+    // The message thread empties the capture ring on every source change while
+    // the device writes and the processing thread reads: frames may be lost,
+    // but what comes out stays in order and every frame stays whole.
+    FloatRingBuffer ring;
+    constexpr int frames = 200000;
+    std::atomic<bool> done { false };
+
+    std::thread producer ([&]
+    {
+        for (int i = 1; i <= frames; ++i)
+        {
+            while (ring.getNumQueued() > 60000)
+                std::this_thread::yield();
+            ring.writeFrame ((float) i, -(float) i);
+        }
+        done = true;
+    });
+
+    std::thread flusher ([&]
+    {
+        while (! done)
+        {
+            ring.requestFlush();
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+        }
+    });
+
+    int last = 0, taken = 0;
+    while (! done || ring.available() >= 2)
+    {
+        float l, r;
+        if (! ring.readFrame (l, r))
+        {
+            std::this_thread::yield();
+            continue;
+        }
+        ASSERT_EQ (r, -l) << "a frame came out split";
+        ASSERT_GT (l, (float) last) << "frames came out of order";
+        last = (int) l;
+        ++taken;
+    }
+
+    producer.join();
+    flusher.join();
+    EXPECT_GT (taken, 0);
+}

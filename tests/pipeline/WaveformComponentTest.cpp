@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <limits>
 #include <vector>
 
@@ -112,4 +114,51 @@ TEST (WaveformComponent, OnlyItsOwnCommandRepaints)
     view.handleCommandMessage (0x2F3F5F60);
     view.handleCommandMessage (WaveformComponent::waveformRepaintCommandId);
     EXPECT_EQ (view.seen.size(), 2u);
+}
+
+TEST (WaveformComponent, BlocksArriveWhilePaintingAndClearing)
+{
+    WaveformComponent view;
+    view.setSize (64, 100);
+    std::atomic<bool> stop { false };
+
+    std::thread processing ([&]
+    {
+        std::vector<float> block (1024, 0.25f);
+        while (! stop)
+            view.addBlock (block.data(), block.data());
+    });
+
+    juce::Image image (juce::Image::RGB, 64, 100, true);
+    for (int i = 0; i < 300; ++i)
+    {
+        juce::Graphics g (image);
+        view.paint (g);
+        if (i % 10 == 0)
+            view.clear();
+    }
+    stop = true;
+    processing.join();
+
+    juce::Array<WaveformComponent::Column> left, right;
+    view.getColumns (left, right);
+    EXPECT_LE (left.size(), 65);
+    EXPECT_EQ (left.size(), right.size());
+}
+
+TEST (WaveformComponent, NaNBlockSpansTheWholeRange)
+{
+    WaveformComponent view;
+    view.setSize (10, 160);
+    std::vector<float> nan (1024, std::numeric_limits<float>::quiet_NaN());
+    view.addBlock (nan.data(), nan.data());
+
+    juce::Image image (juce::Image::RGB, 10, 160, true);
+    {
+        juce::Graphics g (image);
+        view.paint (g);
+    }
+    const auto wave = juce::Colour (0xfffafa1e);
+    EXPECT_EQ (image.getPixelAt (0, 6), wave);
+    EXPECT_EQ (image.getPixelAt (0, 73), wave);
 }

@@ -13,10 +13,14 @@ namespace
         void processBlock() override
         {
             ++steps;
+            if (holdFirstStep && steps == 1)
+                release.wait (5000);
             std::this_thread::sleep_for (std::chrono::milliseconds (stepMs));
         }
         std::atomic<int> steps { 0 };
         int stepMs = 0;
+        bool holdFirstStep = false;
+        juce::WaitableEvent release;
     };
 
     bool waitFor (const std::function<bool()>& condition, int ms = 2000)
@@ -45,16 +49,18 @@ TEST (ZunmerkThread, NamedAndIdleWithoutSignals)
 TEST (ZunmerkThread, SignalsDuringAStepCountOnce)
 {
     CountingOwner owner;
-    owner.stepMs = 100;
+    owner.holdFirstStep = true;
     ZunmerkThread thread (&owner);
     thread.startThread();
 
     thread.signal();
     ASSERT_TRUE (waitFor ([&] { return owner.steps == 1; }));
     for (int i = 0; i < 5; ++i)
-        thread.signal();   // all while the first step sleeps
+        thread.signal();   // all while the first step is held
+    owner.release.signal();
 
-    std::this_thread::sleep_for (std::chrono::milliseconds (350));
+    ASSERT_TRUE (waitFor ([&] { return owner.steps == 2; }));
+    std::this_thread::sleep_for (std::chrono::milliseconds (200));
     EXPECT_EQ (owner.steps, 2);
 }
 
