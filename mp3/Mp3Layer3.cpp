@@ -308,27 +308,46 @@ int decodeSpectrum(Mp3Scratch* s, const Mp3L3GranuleInfo* gi, const BandFactors*
                 // A pair takes at most 19 + 2 x (13 + 1) = 47 bits.
                 if (r.bits < 48)
                     r.refill();
-                const int xy = decodePair(r, table);
+                // A code word within the root is not consumed yet (codeLength bits), so
+                // that its sign bits can be read from the same cache word and one shift
+                // takes both; a longer code word is consumed by the table walk.
+                int xy;
+                int codeLength = 0;
+                const int e = table.lookup[r.peek(table.rootBits)];
+                if (e >= 0)
+                {
+                    codeLength = e >> 8;
+                    xy = e & 0xFF;
+                }
+                else
+                {
+                    xy = decodePair(r, table);
+                }
                 if (xy == 0)
+                {
+                    r.skip(codeLength);
                     continue;
+                }
                 nonzeroEnd = line + k + 2;
                 const int x = xy >> 4;
                 const int y = xy & 15;
                 if (linbits == 0 || (x < 15 && y < 15))
                 {
-                    // The sign bits follow the code word, one per non-zero value; the
-                    // table holds sign(v) |v|^(4/3) for v in -16..128. Branch-free, since
-                    // which values are zero is close to random.
+                    // One sign bit per non-zero value; the table holds sign(v) |v|^(4/3)
+                    // for v in -16..128. Branch-free, since which values are zero is close
+                    // to random.
                     const int nx = x != 0;
                     const int ny = y != 0;
-                    const int signs = static_cast<int>(r.peek(2));
-                    r.skip(nx + ny);
+                    const int signs = static_cast<int>(r.cache >> (62 - codeLength)) & 3;
+                    r.skip(codeLength + nx + ny);
                     const int sx = nx & (signs >> 1);
                     const int sy = ny & (nx ? signs : signs >> 1);
                     dst[k] = mp3Pow43Table[16 + ((x ^ -sx) + sx)] * factor;
                     dst[k + 1] = mp3Pow43Table[16 + ((y ^ -sy) + sy)] * factor;
                     continue;
                 }
+                // An escape (15 with linbits): linbits, then the sign, value by value.
+                r.skip(codeLength);
                 const int v[2] = {x, y};
                 for (int c = 0; c < 2; ++c)
                 {
