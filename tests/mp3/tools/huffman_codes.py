@@ -1,5 +1,6 @@
 # Layer III Huffman code tables (ISO/IEC 11172-3, table B.7): for each table, the
-# code word and its length for every pair (x, y), x-major.
+# code word and its length for every pair (x, y), x-major. check_huffman_codes.py checks
+# them against mpg123 as a black box.
 CODES = {}
 LENGTHS = {}
 CODES[1] = [
