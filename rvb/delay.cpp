@@ -101,9 +101,9 @@ void comb_f::free()
 }
 
 //==============================================================================
-allpassm_f::~allpassm_f() { release(buffer); }
+modline_f::~modline_f() { release(buffer); }
 
-void allpassm_f::setsize(std::int32_t n, std::int32_t mod)
+void modline_f::setsize(std::int32_t n, std::int32_t mod)
 {
     if (n <= 0)
         return;
@@ -119,7 +119,7 @@ void allpassm_f::setsize(std::int32_t n, std::int32_t mod)
     z1 = 0.0f;
 }
 
-void allpassm_f::mute()
+void modline_f::mute()
 {
     if (buffer == nullptr || length == 0)
         return;
@@ -127,10 +127,9 @@ void allpassm_f::mute()
     writeindex = 0;
     z1 = 0.0f;
     readindex = 2 * modsize;
-    currentfeedback = feedback;
 }
 
-void allpassm_f::free()
+void modline_f::free()
 {
     if (buffer == nullptr || length == 0)
         return;
@@ -258,43 +257,6 @@ void delay_f::free()
         return;
     release(buffer);
     length = index = 0;
-}
-
-//==============================================================================
-delaym_f::~delaym_f() { release(buffer); }
-
-void delaym_f::setsize(std::int32_t n, std::int32_t mod)
-{
-    if (n <= 0)
-        return;
-    const std::int32_t m = std::clamp(mod, 0, n);
-    float* fresh = new float[static_cast<std::size_t>(n) + static_cast<std::size_t>(m)]();
-    release(buffer);
-    buffer = fresh;
-    length = n + m;
-    modsize = m;
-    moddepth = static_cast<float>(m);
-    readindex = 2 * m;
-    writeindex = 0;
-    z1 = 0.0f;
-}
-
-void delaym_f::mute()
-{
-    if (buffer == nullptr || length == 0)
-        return;
-    zerofill(buffer, length);
-    writeindex = 0;
-    z1 = 0.0f;
-    readindex = 2 * modsize;
-}
-
-void delaym_f::free()
-{
-    if (buffer == nullptr || length == 0)
-        return;
-    release(buffer);
-    length = readindex = writeindex = 0;
 }
 
 //==============================================================================

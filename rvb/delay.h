@@ -131,19 +131,52 @@ inline modread modreadpos(float moddepth, float mod, std::int32_t readindex, std
 }
 
 //==============================================================================
-// Modulated all-pass with an interpolated, modulated read position. The read
-// index runs 2 * modsize ahead of the write index; pos in [0, 2 * moddepth] swings
-// the delay between n - modsize and n + modsize.
-struct allpassm_f {
-    allpassm_f() = default;
-    ~allpassm_f();
-    allpassm_f(const allpassm_f&) = delete;
-    allpassm_f& operator=(const allpassm_f&) = delete;
+// The buffer and interpolated, modulated read shared by the modulated all-pass
+// and the modulated delay. The read index runs 2 * modsize ahead of the write
+// index; pos in [0, 2 * moddepth] swings the delay between n - modsize and
+// n + modsize.
+struct modline_f {
+    modline_f() = default;
+    ~modline_f();
+    modline_f(const modline_f&) = delete;
+    modline_f& operator=(const modline_f&) = delete;
 
     // m = mod clamped to [0, n]; new zeroed buffer of n + m (old content dropped).
     void setsize(std::int32_t n, std::int32_t mod);
+    // Clears the buffer and the read state.
     void mute();
     void free();
+    std::int32_t getsize() const { return length; }
+
+    float* buffer = nullptr;
+    float z1 = 0.0f;
+    float moddepth = 0.0f;
+    std::int32_t length = 0;
+    std::int32_t readindex = 0;
+    std::int32_t writeindex = 0;
+    std::int32_t modsize = 0;
+
+protected:
+    // Reads the modulated, interpolated sample into z1 and advances the read index.
+    void readinterpolated(float mod)
+    {
+        const modread m = modreadpos(moddepth, mod, readindex, length, modsize);
+        z1 = flush((buffer[m.r0] - z1) * (1.0f - m.frac) + buffer[m.r1]);
+        if (++readindex >= length)
+            readindex = 0;
+    }
+};
+
+//==============================================================================
+// Modulated all-pass on a modulated line.
+struct allpassm_f : modline_f {
+    void mute()
+    {
+        if (buffer == nullptr || length == 0)
+            return;
+        modline_f::mute();
+        currentfeedback = feedback;
+    }
     // Sets both feedback and currentfeedback.
     void setfeedback(float x)
     {
@@ -151,7 +184,6 @@ struct allpassm_f {
         currentfeedback = x;
     }
     void setdecay(float x) { decay = x; }
-    std::int32_t getsize() const { return length; }
 
     float process(float in, float mod)
     {
@@ -179,23 +211,7 @@ struct allpassm_f {
 
     float feedback = 0.0f;
     float currentfeedback = 0.0f;
-    float* buffer = nullptr;
-    float z1 = 0.0f;
     float decay = 1.0f;
-    float moddepth = 0.0f;
-    std::int32_t length = 0;
-    std::int32_t readindex = 0;
-    std::int32_t writeindex = 0;
-    std::int32_t modsize = 0;
-
-private:
-    void readinterpolated(float mod)
-    {
-        const modread m = modreadpos(moddepth, mod, readindex, length, modsize);
-        z1 = flush((buffer[m.r0] - z1) * (1.0f - m.frac) + buffer[m.r1]);
-        if (++readindex >= length)
-            readindex = 0;
-    }
 };
 
 //==============================================================================
@@ -346,30 +362,17 @@ struct delay_f {
 };
 
 //==============================================================================
-// Modulated delay; `feedback` is the gain applied when writing.
-struct delaym_f {
-    delaym_f() = default;
-    ~delaym_f();
-    delaym_f(const delaym_f&) = delete;
-    delaym_f& operator=(const delaym_f&) = delete;
-
-    // As allpassm_f::setsize.
-    void setsize(std::int32_t n, std::int32_t mod);
-    void mute();
-    void free();
+// Modulated delay on a modulated line; `feedback` is the gain applied when writing.
+struct delaym_f : modline_f {
     void setfeedback(float x) { feedback = x; }
     float getfeedback() const { return feedback; }
-    std::int32_t getsize() const { return length; }
 
     // Returns the modulated read (also left in z1), then stores in * feedback.
     float process(float in, float mod)
     {
         if (length <= 0)
             return 0.0f;
-        const modread m = modreadpos(moddepth, mod, readindex, length, modsize);
-        z1 = flush((buffer[m.r0] - z1) * (1.0f - m.frac) + buffer[m.r1]);
-        if (++readindex >= length)
-            readindex = 0;
+        readinterpolated(mod);
         buffer[writeindex] = in * feedback;
         if (++writeindex >= length)
             writeindex = 0;
@@ -377,13 +380,6 @@ struct delaym_f {
     }
 
     float feedback = 1.0f;
-    float* buffer = nullptr;
-    float z1 = 0.0f;
-    float moddepth = 0.0f;
-    std::int32_t length = 0;
-    std::int32_t readindex = 0;
-    std::int32_t writeindex = 0;
-    std::int32_t modsize = 0;
 };
 
 //==============================================================================
