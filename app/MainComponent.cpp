@@ -312,12 +312,16 @@ void MainComponent::processBlock()
 
     auto* captureRing = capture != nullptr ? capture->captureFifo.get() : nullptr;
 
-    if (talkEnabled)
+    // One reading of the modes for the whole step.
+    const bool talk = talkEnabled;
+    const bool fromFile = fileSourceActive;
+
+    if (talk)
     {
         if (! processgate::talkStepDue (now(), pacingStartMs, sentBlocks, processSampleRate))
             return;
     }
-    else if (fileSourceActive)
+    else if (fromFile)
     {
         if (! processgate::fileStepDue (deviceBlockSize, outputFifo->getNumQueued(), fileSource->getNumFrames()))
             return;
@@ -330,7 +334,7 @@ void MainComponent::processBlock()
     float* inputs[2] = { blockArrays[0].data(), blockArrays[2].data() };
     float* outputs[2] = { blockArrays[1].data(), blockArrays[3].data() };
 
-    if (fileSourceActive)
+    if (fromFile)
     {
         if (! fileSource->readNextBlock (inputs))
             return;
@@ -356,7 +360,7 @@ void MainComponent::processBlock()
 
     updateWaveform (inputs[0], inputs[1]);
 
-    if (talkEnabled)
+    if (talk)
     {
         if (netTalk != nullptr)
             netTalk->sendAudio (inputs[0], inputs[1], (int) processSampleRate.load());
