@@ -22,12 +22,7 @@ zune2e.run("sox", "-t", "f32", "-r", str(rate), "-c", "2", raw, "-b", "16", wav)
 
 program = zune2e.Program(exe, artefacts, "early")
 try:
-    program.wait_for_window()
-    program.warm_up_clicks()
-    program.choose_source_from_end(0)        # "Local Audio File"
-    program.choose_file(wav)
-    program.click(12, 250)                   # "Process Enable"
-    time.sleep(1.0)
+    program.start_file_playback(wav)
     plain, _ = zune2e.record(os.path.join(artefacts, "early-plain.wav"), 3, zune2e.output_ports())
 
     program.click(71, 290)                   # first "Audio Process Type" list

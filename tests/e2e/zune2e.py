@@ -113,6 +113,16 @@ class Program:
         self.keys("Return")
         time.sleep(1.0)
 
+    def start_file_playback(self, path):
+        """From a fresh window: picks path through the chooser and enables
+        processing (every slot still "No Process")."""
+        self.wait_for_window()
+        self.warm_up_clicks()
+        self.choose_source_from_end(0)          # "Local Audio File"
+        self.choose_file(path)
+        self.click(12, 250)                     # "Process Enable"
+        time.sleep(1.0)
+
     def screenshot(self, name, window_only=True):
         path = os.path.join(self.artefacts, name)
         target = self.window if (window_only and self.window) else "root"
@@ -260,12 +270,7 @@ def play_file_and_record(exe, artefacts, name, path, seconds=4.5):
     "No Process"), records the output; returns (program log, data, rate)."""
     program = Program(exe, artefacts, name)
     try:
-        program.wait_for_window()
-        program.warm_up_clicks()
-        program.choose_source_from_end(0)          # "Local Audio File"
-        program.choose_file(path)
-        program.click(12, 250)                     # "Process Enable"
-        time.sleep(1.0)
+        program.start_file_playback(path)
         data, rate = record(os.path.join(artefacts, name + "-recording.wav"), seconds, output_ports())
         program.screenshot(name + "-playing.png")
         return program.log_text(), data, rate
