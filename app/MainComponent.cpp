@@ -9,44 +9,47 @@ const char* const MainComponent::purchaseNotice =
 
 namespace
 {
-    constexpr juce::uint32 textGreen = 0xffadff2f;
-    constexpr juce::uint32 hostOutline = 0xffadd8e6;
-    constexpr int timerIntervalMs = 20;
+constexpr juce::uint32 textGreen = 0xffadff2f;
+constexpr juce::uint32 hostOutline = 0xffadd8e6;
+constexpr int timerIntervalMs = 20;
 
-    const char* const panelButtonTexts[MainComponent::numPanels] = {
-        "Early Reverb", "Hall Reverb", "Plate Reverb", "Room Reverb",
-        "Mess Reverb", "EQ", "AEC", "Voice Morph"
-    };
+const char* const panelButtonTexts[MainComponent::numPanels] = {
+    "Early Reverb", "Hall Reverb", "Plate Reverb", "Room Reverb",
+    "Mess Reverb", "EQ", "AEC", "Voice Morph"
+};
 
-    const char* const panelDialogTitles[MainComponent::numPanels] = {
-        "EarlyReg Parameter", "Hall Parameters", "Plate Parameters", "Room Parameters",
-        "Mess Parameters", "EQ Parameters", "AEC Parameters", "Voice Morph Parameters"
-    };
+const char* const panelDialogTitles[MainComponent::numPanels] = {
+    "EarlyReg Parameter", "Hall Parameters", "Plate Parameters", "Room Parameters",
+    "Mess Parameters", "EQ Parameters", "AEC Parameters", "Voice Morph Parameters"
+};
 
-    // Fixed bounds of the window's children (x, y, width, height). The
-    // waveform and the notice take the rest of the width and height.
-    struct Box { int x, y, w, h; };
-    constexpr Box sourceLabelBox   { 2, 32, 100, 26 };
-    constexpr Box infoLabelBox     { 106, 32, 252, 26 };
-    constexpr Box sourceComboBox   { 6, 72, 330, 26 };
-    constexpr Box stageLabelBox    { 2, 116, 150, 26 };
-    constexpr int panelButtonX[4]  { 6, 94, 182, 270 };
-    constexpr int panelButtonY[2]  { 156, 193 };
-    constexpr int panelButtonW = 80, panelButtonH = 26;
-    constexpr Box processToggleBox { 2, 237, 100, 26 };
-    constexpr int stageComboY = 277, stageComboW = 130, stageComboH = 26;
-    constexpr int waveformX = 6, waveformY = 321, waveformH = 100;
-    constexpr int noticeX = 10, noticeY = 441;
+// Fixed bounds of the window's children (x, y, width, height). The
+// waveform and the notice take the rest of the width and height.
+struct Box
+{
+    int x, y, w, h;
+};
+constexpr Box sourceLabelBox { 2, 32, 100, 26 };
+constexpr Box infoLabelBox { 106, 32, 252, 26 };
+constexpr Box sourceComboBox { 6, 72, 330, 26 };
+constexpr Box stageLabelBox { 2, 116, 150, 26 };
+constexpr int panelButtonX[4] { 6, 94, 182, 270 };
+constexpr int panelButtonY[2] { 156, 193 };
+constexpr int panelButtonW = 80, panelButtonH = 26;
+constexpr Box processToggleBox { 2, 237, 100, 26 };
+constexpr int stageComboY = 277, stageComboW = 130, stageComboH = 26;
+constexpr int waveformX = 6, waveformY = 321, waveformH = 100;
+constexpr int noticeX = 10, noticeY = 441;
 
-    // The talk controls sit in the free strip above the source caption and
-    // beside the "Process Enable" toggle, clear of every fixed box above.
-    constexpr Box talkToggleBox    { 2, 2, 192, 26 };
-    constexpr Box hostLabelBox     { 196, 4, 100, 22 };
-    constexpr Box connectButtonBox { 300, 3, 56, 24 };
-    constexpr Box statusLabelBox   { 106, 237, 250, 26 };
+// The talk controls sit in the free strip above the source caption and
+// beside the "Process Enable" toggle, clear of every fixed box above.
+constexpr Box talkToggleBox { 2, 2, 192, 26 };
+constexpr Box hostLabelBox { 196, 4, 100, 22 };
+constexpr Box connectButtonBox { 300, 3, 56, 24 };
+constexpr Box statusLabelBox { 106, 237, 250, 26 };
 
-    void place (juce::Component& c, Box b) { c.setBounds (b.x, b.y, b.w, b.h); }
-}
+void place (juce::Component& c, Box b) { c.setBounds (b.x, b.y, b.w, b.h); }
+} // namespace
 
 MainComponent::MainComponent() : MainComponent (Options {}) {}
 
@@ -87,13 +90,15 @@ MainComponent::MainComponent (Options opts)
         sourceCombo.addItem (deviceNames[i], 2 + i);
     sourceCombo.addItem ("Local Audio File", 2 + deviceNames.size());
     sourceCombo.setSelectedId (1, juce::dontSendNotification);
-    sourceCombo.onItemSelected = [this] (int) { audioSourceChanged(); };
+    sourceCombo.onItemSelected = [this] (int)
+    { audioSourceChanged(); };
     addAndMakeVisible (sourceCombo);
 
     infoLabel.setColour (juce::Label::textColourId, juce::Colour (textGreen));
     addAndMakeVisible (infoLabel);
 
-    talkToggle.onClick = [this] { talkToggled(); };
+    talkToggle.onClick = [this]
+    { talkToggled(); };
     addAndMakeVisible (talkToggle);
 
     statusLabel.setColour (juce::Label::textColourId, juce::Colour (textGreen));
@@ -106,7 +111,8 @@ MainComponent::MainComponent (Options opts)
     hostLabel.setEnabled (false);
     addAndMakeVisible (hostLabel);
 
-    connectButton.onClick = [this] { connectClicked(); };
+    connectButton.onClick = [this]
+    { connectClicked(); };
     connectButton.setEnabled (false);
     addAndMakeVisible (connectButton);
 
@@ -122,11 +128,13 @@ MainComponent::MainComponent (Options opts)
     for (int i = 0; i < numPanels; ++i)
     {
         panelButtons[(size_t) i].setButtonText (panelButtonTexts[i]);
-        panelButtons[(size_t) i].onClick = [this, i] { openPanel (i); };
+        panelButtons[(size_t) i].onClick = [this, i]
+        { openPanel (i); };
         addAndMakeVisible (panelButtons[(size_t) i]);
     }
 
-    processToggle.onClick = [this] { processEnabled = processToggle.getToggleState(); };
+    processToggle.onClick = [this]
+    { processEnabled = processToggle.getToggleState(); };
     addAndMakeVisible (processToggle);
 
     for (size_t k = 0; k < stageCombos.size(); ++k)

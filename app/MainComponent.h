@@ -36,7 +36,7 @@ public:
     {
         CAudioCapture::DeviceSetupHook setupCaptureDevices;
         CAudioCapture::DeviceSetupHook setupOutputDevices;
-        std::function<juce::uint32()> millisecondCounter;   // default: juce::Time::getMillisecondCounter
+        std::function<juce::uint32()> millisecondCounter; // default: juce::Time::getMillisecondCounter
     };
 
     static constexpr int processBlockSize = 1024;
@@ -151,7 +151,7 @@ private:
     StageDispatcher dispatcher;
     std::atomic<FarEndSink*> farEndSink { nullptr };
     juce::CriticalSection stepLock;
-    int sourceGeneration = 0;   // message thread: tells a late chooser result from a current one
+    int sourceGeneration = 0; // message thread: tells a late chooser result from a current one
 
     // The four block arrays: input left, output left, input right, output right.
     std::array<std::array<float, blockBufferSamples>, 4> blockArrays {};

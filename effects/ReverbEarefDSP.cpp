@@ -3,33 +3,33 @@
 #include <algorithm>
 
 const std::array<ReverbParameter, numEarefParameters> earefParameters { {
-    { 0, "Dry Level", "dry_level",   0.0f,    100.0f,   "%" },
-    { 1, "Wet Level", "early_level", 0.0f,    100.0f,   "%" },
-    { 2, "Program",   "program",     0.0f,    7.0f,     "" },
-    { 3, "Size",      "size",        10.0f,   60.0f,    "m" },
-    { 4, "Width",     "width",       50.0f,   150.0f,   "%" },
-    { 5, "Low Cut",   "low_cut",     0.0f,    200.0f,   "Hz" },
-    { 6, "High Cut",  "high_cut",    1000.0f, 16000.0f, "Hz" },
+    { 0, "Dry Level", "dry_level", 0.0f, 100.0f, "%" },
+    { 1, "Wet Level", "early_level", 0.0f, 100.0f, "%" },
+    { 2, "Program", "program", 0.0f, 7.0f, "" },
+    { 3, "Size", "size", 10.0f, 60.0f, "m" },
+    { 4, "Width", "width", 50.0f, 150.0f, "%" },
+    { 5, "Low Cut", "low_cut", 0.0f, 200.0f, "Hz" },
+    { 6, "High Cut", "high_cut", 1000.0f, 16000.0f, "Hz" },
 } };
 
 const std::array<EarefProgram, 8> earefPrograms { {
-    { "Abrupt Echo",    2 },
+    { "Abrupt Echo", 2 },
     { "Backstage Pass", 18 },
-    { "Concert Venue",  0 },
-    { "Damaged Goods",  19 },
+    { "Concert Venue", 0 },
+    { "Damaged Goods", 19 },
     { "Elevator Pitch", 1 },
     { "Floor Thirteen", 13 },
-    { "Garage Band",    14 },
-    { "Home Studio",    21 },
+    { "Garage Band", 14 },
+    { "Home Studio", 21 },
 } };
 
 const std::array<float, numEarefParameters> earefDefaults { 80.0f, 20.0f, 2.0f, 20.0f, 100.0f, 50.0f, 10000.0f };
 
 namespace
 {
-    // Parameter arithmetic is done in double and rounded once to float.
-    float ratio (float value, double divisor) { return static_cast<float> (static_cast<double> (value) / divisor); }
-}
+// Parameter arithmetic is done in double and rounded once to float.
+float ratio (float value, double divisor) { return static_cast<float> (static_cast<double> (value) / divisor); }
+} // namespace
 
 ReverbEarefDSP::ReverbEarefDSP (double rate)
     : ReverbEngine (earefDefaults)
@@ -72,8 +72,12 @@ void ReverbEarefDSP::applyParameter (std::uint32_t index, float value)
 {
     switch (index)
     {
-        case earefDryLevel:  dryLevel = ratio (value, 100.0); break;
-        case earefWetLevel:  earlyLevel = ratio (value, 100.0); break;
+        case earefDryLevel:
+            dryLevel = ratio (value, 100.0);
+            break;
+        case earefWetLevel:
+            earlyLevel = ratio (value, 100.0);
+            break;
 
         case earefProgram:
             // No selection (-1), NaN or a row past the table keeps the current pattern.
@@ -81,11 +85,20 @@ void ReverbEarefDSP::applyParameter (std::uint32_t index, float value)
                 early.loadpresetreflection (earefPrograms[static_cast<std::size_t> (static_cast<int> (value))].pattern);
             break;
 
-        case earefSize:      early.setsizefactor (ratio (value, 10.0)); break;
-        case earefWidth:     early.setwidth (ratio (value, 100.0)); break;
-        case earefLowCut:    early.setoutputhpf (value); break;
-        case earefHighCut:   early.setoutputlpf (value); break;
-        default:             break;
+        case earefSize:
+            early.setsizefactor (ratio (value, 10.0));
+            break;
+        case earefWidth:
+            early.setwidth (ratio (value, 100.0));
+            break;
+        case earefLowCut:
+            early.setoutputhpf (value);
+            break;
+        case earefHighCut:
+            early.setoutputlpf (value);
+            break;
+        default:
+            break;
     }
 }
 

@@ -11,21 +11,21 @@
 struct Mp3BitReader
 {
     const uint8_t* data = nullptr; // first byte of the buffer
-    int pos = 0;                   // bit position of the next read
-    int limit = 0;                 // number of valid bits in the buffer
+    int pos = 0; // bit position of the next read
+    int limit = 0; // number of valid bits in the buffer
 };
 
-inline void mp3BitReaderInit(Mp3BitReader* br, const uint8_t* data, int bytes)
+inline void mp3BitReaderInit (Mp3BitReader* br, const uint8_t* data, int bytes)
 {
     br->data = data;
     br->pos = 0;
     br->limit = bytes > 0 ? bytes * 8 : 0;
 }
 
-inline bool mp3BitReaderOverrun(const Mp3BitReader* br) { return br->pos > br->limit; }
+inline bool mp3BitReaderOverrun (const Mp3BitReader* br) { return br->pos > br->limit; }
 
 // Reads n bits (0..24, MSB first). Past the limit it returns 0 and only advances pos.
-inline uint32_t mp3GetBits(Mp3BitReader* br, int n)
+inline uint32_t mp3GetBits (Mp3BitReader* br, int n)
 {
     const int start = br->pos;
     br->pos = start + n;

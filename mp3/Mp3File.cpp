@@ -18,7 +18,7 @@ constexpr size_t reserveValues = 2 * mp3MaxSamplesPerFrame;
 // The first allocation is an estimate from the first frame. Bound it so that a stream with
 // a bogus estimate (a lying VBR tag, odd first frame) cannot ask for gigabytes up front;
 // longer files grow the block by doubling, which costs a handful of copies at most.
-constexpr size_t firstBlockCapValues = size_t(32) << 20; // 64 MiB of samples
+constexpr size_t firstBlockCapValues = size_t (32) << 20; // 64 MiB of samples
 
 // A VBR tag only caps the final length; its frame count is not trusted further than this
 // multiple of what the data itself suggests.
@@ -30,21 +30,21 @@ constexpr int maxFreeFormatSearch = mp3MaxFrameBytes;
 // Frames confirmed after the first one before a stream is accepted.
 constexpr int framesToConfirm = 10;
 
-uint32_t readLe32(const uint8_t* p)
+uint32_t readLe32 (const uint8_t* p)
 {
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+    return uint32_t (p[0]) | (uint32_t (p[1]) << 8) | (uint32_t (p[2]) << 16) | (uint32_t (p[3]) << 24);
 }
 
-uint32_t readBe32(const uint8_t* p)
+uint32_t readBe32 (const uint8_t* p)
 {
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+    return (uint32_t (p[0]) << 24) | (uint32_t (p[1]) << 16) | (uint32_t (p[2]) << 8) | uint32_t (p[3]);
 }
 
 // Layer III side information in bytes (after header and CRC).
-int sideInfoBytes(const uint8_t* h)
+int sideInfoBytes (const uint8_t* h)
 {
-    const bool mono = mp3HeaderChannels(h) == 1;
-    if (mp3HeaderIsMpeg1(h))
+    const bool mono = mp3HeaderChannels (h) == 1;
+    if (mp3HeaderIsMpeg1 (h))
         return mono ? 17 : 32;
     return mono ? 9 : 17;
 }
@@ -54,75 +54,81 @@ int sideInfoBytes(const uint8_t* h)
 // information; the bit allocation of the smallest layer II table, 75 bits; the 32 layer I
 // allocation codes). Shorter candidates are stray sync patterns, and taking, say, a 4-byte
 // "frame" would put the size estimate at about a thousand times the file.
-int minFreeFormatBytes(const uint8_t* h)
+int minFreeFormatBytes (const uint8_t* h)
 {
-    int bytes = mp3HeaderBytes + (mp3HeaderHasCrc(h) ? 2 : 0);
-    switch (mp3HeaderLayer(h))
+    int bytes = mp3HeaderBytes + (mp3HeaderHasCrc (h) ? 2 : 0);
+    switch (mp3HeaderLayer (h))
     {
-        case 1: bytes += 16; break;
-        case 2: bytes += 10; break;
-        default: bytes += sideInfoBytes(h); break;
+        case 1:
+            bytes += 16;
+            break;
+        case 2:
+            bytes += 10;
+            break;
+        default:
+            bytes += sideInfoBytes (h);
+            break;
     }
     return bytes;
 }
 
-bool hasMagic(const uint8_t* p, const char* magic, size_t n) { return std::memcmp(p, magic, n) == 0; }
+bool hasMagic (const uint8_t* p, const char* magic, size_t n) { return std::memcmp (p, magic, n) == 0; }
 
 // Grows the sample block in info to at least twice its capacity, never beyond limit values.
-bool growBlock(Mp3FileInfo* info, size_t* capacity, size_t limit)
+bool growBlock (Mp3FileInfo* info, size_t* capacity, size_t limit)
 {
     size_t wanted = *capacity > limit / 2 ? limit : *capacity * 2;
     if (wanted <= *capacity)
         return false;
-    void* grown = std::realloc(info->samples, wanted * sizeof(int16_t));
+    void* grown = std::realloc (info->samples, wanted * sizeof (int16_t));
     if (grown == nullptr)
         return false;
-    info->samples = static_cast<int16_t*>(grown);
+    info->samples = static_cast<int16_t*> (grown);
     *capacity = wanted;
     return true;
 }
 
 } // namespace
 
-size_t mp3Id3v2Size(const uint8_t* data, size_t size)
+size_t mp3Id3v2Size (const uint8_t* data, size_t size)
 {
-    if (data == nullptr || size < 10 || !hasMagic(data, "ID3", 3))
+    if (data == nullptr || size < 10 || ! hasMagic (data, "ID3", 3))
         return 0;
     // Unknown flag bits, or size bytes that are not sync-safe: not a tag this reader knows.
     if ((data[5] & 0x0F) != 0 || ((data[6] | data[7] | data[8] | data[9]) & 0x80) != 0)
         return 0;
-    const size_t body = (size_t(data[6]) << 21) | (size_t(data[7]) << 14) | (size_t(data[8]) << 7) | size_t(data[9]);
+    const size_t body = (size_t (data[6]) << 21) | (size_t (data[7]) << 14) | (size_t (data[8]) << 7) | size_t (data[9]);
     const bool footer = (data[5] & 0x10) != 0;
     return 10 + body + (footer ? 10 : 0);
 }
 
-void mp3SkipTags(const uint8_t** data, size_t* size)
+void mp3SkipTags (const uint8_t** data, size_t* size)
 {
     const uint8_t* d = *data;
     size_t n = *size;
     if (d == nullptr)
         return;
 
-    const size_t id3v2 = std::min(mp3Id3v2Size(d, n), n);
+    const size_t id3v2 = std::min (mp3Id3v2Size (d, n), n);
     d += id3v2;
     n -= id3v2;
 
-    if (n >= 128 && hasMagic(d + n - 128, "TAG", 3))
+    if (n >= 128 && hasMagic (d + n - 128, "TAG", 3))
     {
         n -= 128;
         // The extended ID3v1 block sits right in front of the plain one.
-        if (n >= 227 && hasMagic(d + n - 227, "TAG+", 4))
+        if (n >= 227 && hasMagic (d + n - 227, "TAG+", 4))
             n -= 227;
     }
 
-    if (n > 32 && hasMagic(d + n - 32, "APETAGEX", 8))
+    if (n > 32 && hasMagic (d + n - 32, "APETAGEX", 8))
     {
         const uint8_t* footer = d + n - 32;
         // The tag size counts the items and this footer but never the optional 32-byte
         // header; bit 31 of the flags says whether a header precedes the items. Trim only
         // what the tag says it holds, so a footer-only tag takes no audio with it.
-        const uint32_t tagSize = readLe32(footer + 12);
-        const uint32_t flags = readLe32(footer + 20);
+        const uint32_t tagSize = readLe32 (footer + 12);
+        const uint32_t flags = readLe32 (footer + 20);
         n -= 32;
         if (tagSize >= 32)
         {
@@ -131,9 +137,9 @@ void mp3SkipTags(const uint8_t** data, size_t* size)
             {
                 uint64_t trim = items;
                 const bool headerFlagged = (flags & 0x80000000u) != 0;
-                if (headerFlagged && items + 32 <= n && hasMagic(d + n - items - 32, "APETAGEX", 8))
+                if (headerFlagged && items + 32 <= n && hasMagic (d + n - items - 32, "APETAGEX", 8))
                     trim += 32;
-                n -= size_t(trim);
+                n -= size_t (trim);
             }
         }
     }
@@ -142,45 +148,46 @@ void mp3SkipTags(const uint8_t** data, size_t* size)
     *size = n;
 }
 
-int mp3ReadVbrTag(const uint8_t* frame, int frameBytes, uint32_t* frames, int* delay, int* padding)
+int mp3ReadVbrTag (const uint8_t* frame, int frameBytes, uint32_t* frames, int* delay, int* padding)
 {
     *frames = 0;
     *delay = 0;
     *padding = 0;
-    if (frame == nullptr || frameBytes <= mp3HeaderBytes || !mp3HeaderValid(frame) || mp3HeaderLayer(frame) != 3)
+    if (frame == nullptr || frameBytes <= mp3HeaderBytes || ! mp3HeaderValid (frame) || mp3HeaderLayer (frame) != 3)
         return 0;
 
     Mp3BitReader br;
-    mp3BitReaderInit(&br, frame + mp3HeaderBytes, frameBytes - mp3HeaderBytes);
-    if (mp3HeaderHasCrc(frame))
-        mp3GetBits(&br, 16);
+    mp3BitReaderInit (&br, frame + mp3HeaderBytes, frameBytes - mp3HeaderBytes);
+    if (mp3HeaderHasCrc (frame))
+        mp3GetBits (&br, 16);
     Mp3L3GranuleInfo granules[4];
-    if (mp3ReadL3SideInfo(&br, granules, frame) < 0 || mp3BitReaderOverrun(&br))
+    if (mp3ReadL3SideInfo (&br, granules, frame) < 0 || mp3BitReaderOverrun (&br))
         return 0;
 
     // Every field is checked against the frame's own length: a short first frame at the
     // end of the data must not lead the reader past it.
     const int tag = mp3HeaderBytes + (br.pos + 7) / 8;
-    auto fits = [frameBytes](int offset, int bytes) { return offset >= 0 && offset + bytes <= frameBytes; };
-    if (!fits(tag, 4) || (!hasMagic(frame + tag, "Xing", 4) && !hasMagic(frame + tag, "Info", 4)))
+    auto fits = [frameBytes] (int offset, int bytes)
+    { return offset >= 0 && offset + bytes <= frameBytes; };
+    if (! fits (tag, 4) || (! hasMagic (frame + tag, "Xing", 4) && ! hasMagic (frame + tag, "Info", 4)))
         return 0;
-    if (!fits(tag + 4, 4))
+    if (! fits (tag + 4, 4))
         return 0;
     const uint8_t flags = frame[tag + 7];
     if ((flags & 1) == 0)
         return -1;
-    if (!fits(tag + 8, 4))
+    if (! fits (tag + 8, 4))
         return 0;
-    const uint32_t frameCount = readBe32(frame + tag + 8);
+    const uint32_t frameCount = readBe32 (frame + tag + 8);
 
     int p = tag + 12;
     if (flags & 2)
-        p += 4;   // byte count
+        p += 4; // byte count
     if (flags & 4)
         p += 100; // table of contents
     if (flags & 8)
-        p += 4;   // quality
-    if (!fits(p, 1))
+        p += 4; // quality
+    if (! fits (p, 1))
         return 0;
     *frames = frameCount;
     if (frame[p] == 0)
@@ -199,29 +206,29 @@ int mp3ReadVbrTag(const uint8_t* frame, int frameBytes, uint32_t* frames, int* d
     return 1;
 }
 
-bool mp3FramesMatch(const uint8_t* data, int available, int freeFormatBytes)
+bool mp3FramesMatch (const uint8_t* data, int available, int freeFormatBytes)
 {
-    if (data == nullptr || available < mp3HeaderBytes || !mp3HeaderValid(data))
+    if (data == nullptr || available < mp3HeaderBytes || ! mp3HeaderValid (data))
         return false;
     int64_t pos = 0;
     int matched = 0;
     for (int n = 0; n < framesToConfirm; ++n)
     {
-        const int length = mp3FrameLength(data + pos, freeFormatBytes) + mp3HeaderPadding(data + pos);
+        const int length = mp3FrameLength (data + pos, freeFormatBytes) + mp3HeaderPadding (data + pos);
         if (length <= mp3HeaderBytes)
             return false;
         pos += length;
         if (pos + mp3HeaderBytes > available)
             return matched > 0;
         // Always against the first header: a drifting chain of near-matches is no stream.
-        if (!mp3HeadersCompatible(data, data + pos))
+        if (! mp3HeadersCompatible (data, data + pos))
             return false;
         ++matched;
     }
     return true;
 }
 
-int mp3FindFrame(const uint8_t* data, int size, int* freeFormatBytes, int* frameBytes)
+int mp3FindFrame (const uint8_t* data, int size, int* freeFormatBytes, int* frameBytes)
 {
     *frameBytes = 0;
     if (data == nullptr || size <= 0)
@@ -230,28 +237,28 @@ int mp3FindFrame(const uint8_t* data, int size, int* freeFormatBytes, int* frame
     for (int i = 0; i < size - mp3HeaderBytes; ++i)
     {
         const uint8_t* h = data + i;
-        if (!mp3HeaderValid(h))
+        if (! mp3HeaderValid (h))
             continue;
 
-        int fb = mp3FrameLength(h, *freeFormatBytes);
-        int frameAndPadding = fb + mp3HeaderPadding(h);
+        int fb = mp3FrameLength (h, *freeFormatBytes);
+        int frameAndPadding = fb + mp3HeaderPadding (h);
 
         if (fb == 0)
         {
             // Free format: the frame length is the distance to the next compatible header,
             // confirmed by one more compatible header right after that frame.
-            const int minBytes = minFreeFormatBytes(h);
+            const int minBytes = minFreeFormatBytes (h);
             for (int k = mp3HeaderBytes; fb == 0 && k < maxFreeFormatSearch
-                                         && int64_t(i) + 2 * int64_t(k) < int64_t(size) - mp3HeaderBytes;
+                                         && int64_t (i) + 2 * int64_t (k) < int64_t (size) - mp3HeaderBytes;
                  ++k)
             {
-                if (!mp3HeadersCompatible(h, h + k))
+                if (! mp3HeadersCompatible (h, h + k))
                     continue;
-                const int candidate = k - mp3HeaderPadding(h);
+                const int candidate = k - mp3HeaderPadding (h);
                 if (candidate < minBytes)
                     continue;
-                const int next = candidate + mp3HeaderPadding(h + k);
-                if (int64_t(i) + k + next + mp3HeaderBytes <= size && mp3HeadersCompatible(h, h + k + next))
+                const int next = candidate + mp3HeaderPadding (h + k);
+                if (int64_t (i) + k + next + mp3HeaderBytes <= size && mp3HeadersCompatible (h, h + k + next))
                 {
                     frameAndPadding = k;
                     *freeFormatBytes = candidate;
@@ -260,7 +267,7 @@ int mp3FindFrame(const uint8_t* data, int size, int* freeFormatBytes, int* frame
             }
         }
 
-        const bool confirmed = fb != 0 && int64_t(i) + frameAndPadding <= size && mp3FramesMatch(h, size - i, fb);
+        const bool confirmed = fb != 0 && int64_t (i) + frameAndPadding <= size && mp3FramesMatch (h, size - i, fb);
         const bool wholeBuffer = i == 0 && frameAndPadding == size;
         if (confirmed || wholeBuffer)
         {
@@ -272,33 +279,33 @@ int mp3FindFrame(const uint8_t* data, int size, int* freeFormatBytes, int* frame
     return size;
 }
 
-Mp3Status mp3DecodeBuffer(Mp3Decoder* decoder, const uint8_t* data, size_t size, Mp3FileInfo* info)
+Mp3Status mp3DecodeBuffer (Mp3Decoder* decoder, const uint8_t* data, size_t size, Mp3FileInfo* info)
 {
-    return mp3detail::decodeBufferLimited(decoder, data, size, info, mp3MaxFramesPerChannel);
+    return mp3detail::decodeBufferLimited (decoder, data, size, info, mp3MaxFramesPerChannel);
 }
 
-Mp3Status mp3detail::decodeBufferLimited(Mp3Decoder* decoder, const uint8_t* data, size_t size, Mp3FileInfo* info,
-                                         size_t maxFramesPerChannel)
+Mp3Status mp3detail::decodeBufferLimited (Mp3Decoder* decoder, const uint8_t* data, size_t size, Mp3FileInfo* info,
+                                          size_t maxFramesPerChannel)
 {
     if (decoder == nullptr || data == nullptr || info == nullptr || size == SIZE_MAX)
         return mp3StatusBadArgument;
-    *info = Mp3FileInfo{};
+    *info = Mp3FileInfo {};
     // Offsets inside the buffer are ints from here on; a larger buffer would wrap them.
-    if (uint64_t(size) >= mp3MaxInputBytes)
+    if (uint64_t (size) >= mp3MaxInputBytes)
         return mp3StatusBadArgument;
 
-    mp3SkipTags(&data, &size);
+    mp3SkipTags (&data, &size);
     if (size == 0)
         return mp3StatusOk;
 
     decoder->header[0] = 0; // unsynchronised: the first frame starts from a full reset
 
-    int left = int(size);
+    int left = int (size);
     int freeFormat = 0;
     int firstFrameBytes = 0;
     for (;;)
     {
-        const int offset = mp3FindFrame(data, left, &freeFormat, &firstFrameBytes);
+        const int offset = mp3FindFrame (data, left, &freeFormat, &firstFrameBytes);
         data += offset;
         left -= offset;
         if (firstFrameBytes != 0)
@@ -308,10 +315,10 @@ Mp3Status mp3detail::decodeBufferLimited(Mp3Decoder* decoder, const uint8_t* dat
     }
 
     const uint8_t* first = data;
-    const int channels = mp3HeaderChannels(first);
-    const int hz = mp3HeaderSampleRate(first);
-    const int layer = mp3HeaderLayer(first);
-    const size_t samplesPerFrame = size_t(mp3FrameSamples(first)) * size_t(channels);
+    const int channels = mp3HeaderChannels (first);
+    const int hz = mp3HeaderSampleRate (first);
+    const int layer = mp3HeaderLayer (first);
+    const size_t samplesPerFrame = size_t (mp3FrameSamples (first)) * size_t (channels);
 
     bool haveExpected = false;
     uint64_t expected = 0;
@@ -322,17 +329,17 @@ Mp3Status mp3detail::decodeBufferLimited(Mp3Decoder* decoder, const uint8_t* dat
         uint32_t tagFrames = 0;
         int tagDelay = 0;
         int tagPadding = 0;
-        const int tag = mp3ReadVbrTag(first, firstFrameBytes, &tagFrames, &tagDelay, &tagPadding);
+        const int tag = mp3ReadVbrTag (first, firstFrameBytes, &tagFrames, &tagDelay, &tagPadding);
         if (tag == 1)
         {
             // 64-bit: a tag may claim up to 2^32 frames of 2304 values each.
-            expected = uint64_t(tagFrames) * samplesPerFrame;
-            const uint64_t delayValues = uint64_t(tagDelay) * uint64_t(channels);
+            expected = uint64_t (tagFrames) * samplesPerFrame;
+            const uint64_t delayValues = uint64_t (tagDelay) * uint64_t (channels);
             if (expected >= delayValues)
                 expected -= delayValues;
             if (tagPadding > 0)
             {
-                const uint64_t paddingValues = uint64_t(tagPadding) * uint64_t(channels);
+                const uint64_t paddingValues = uint64_t (tagPadding) * uint64_t (channels);
                 if (expected >= paddingValues)
                 {
                     expected -= paddingValues;
@@ -353,18 +360,18 @@ Mp3Status mp3detail::decodeBufferLimited(Mp3Decoder* decoder, const uint8_t* dat
     }
 
     // The most values a result may hold, plus room for one more frame.
-    const size_t maxValues = std::min(maxFramesPerChannel, mp3MaxFramesPerChannel) * size_t(channels);
+    const size_t maxValues = std::min (maxFramesPerChannel, mp3MaxFramesPerChannel) * size_t (channels);
     const size_t blockLimit = maxValues + reserveValues;
 
     // First estimate from the data: as many frames as the first frame's length fits into
     // what is left. The tag's count refines it but is trusted only as far as the data goes.
-    const uint64_t dataEstimate = uint64_t(left / firstFrameBytes) * samplesPerFrame;
+    const uint64_t dataEstimate = uint64_t (left / firstFrameBytes) * samplesPerFrame;
     uint64_t firstValues =
-        haveExpected ? std::min(expected + expectedPadding, tagEstimateSlack * dataEstimate) : dataEstimate;
-    firstValues = std::min<uint64_t>({firstValues, firstBlockCapValues, maxValues});
-    size_t capacity = size_t(firstValues) + reserveValues;
+        haveExpected ? std::min (expected + expectedPadding, tagEstimateSlack * dataEstimate) : dataEstimate;
+    firstValues = std::min<uint64_t> ({ firstValues, firstBlockCapValues, maxValues });
+    size_t capacity = size_t (firstValues) + reserveValues;
 
-    info->samples = static_cast<int16_t*>(std::malloc(capacity * sizeof(int16_t)));
+    info->samples = static_cast<int16_t*> (std::malloc (capacity * sizeof (int16_t)));
     if (info->samples == nullptr)
         return mp3StatusOutOfMemory;
     info->channels = channels;
@@ -372,18 +379,18 @@ Mp3Status mp3detail::decodeBufferLimited(Mp3Decoder* decoder, const uint8_t* dat
     info->layer = layer;
 
     Mp3Status status = mp3StatusOk;
-    size_t toSkip = size_t(delay) * size_t(channels);
+    size_t toSkip = size_t (delay) * size_t (channels);
     uint64_t bitrateSum = 0;
     uint64_t countedFrames = 0;
-    Mp3FrameInfo frame{};
+    Mp3FrameInfo frame {};
     do
     {
-        if (capacity - info->sampleCount < reserveValues && !growBlock(info, &capacity, blockLimit))
+        if (capacity - info->sampleCount < reserveValues && ! growBlock (info, &capacity, blockLimit))
             return mp3StatusOutOfMemory;
 
-        frame = Mp3FrameInfo{};
+        frame = Mp3FrameInfo {};
         int16_t* out = info->samples + info->sampleCount;
-        const int n = mp3DecodeFrame(decoder, data, left, out, &frame);
+        const int n = mp3DecodeFrame (decoder, data, left, out, &frame);
         if (frame.frameBytes < 0 || frame.frameBytes > left)
             break; // the frame decoder never claims more than it was given; do not trust it blindly
         data += frame.frameBytes;
@@ -397,11 +404,11 @@ Mp3Status mp3detail::decodeBufferLimited(Mp3Decoder* decoder, const uint8_t* dat
                 status = mp3StatusFormatChanged;
                 break;
             }
-            size_t values = size_t(n) * size_t(frame.channels);
+            size_t values = size_t (n) * size_t (frame.channels);
             if (toSkip != 0)
             {
-                const size_t dropped = std::min(values, toSkip);
-                std::memmove(out, out + dropped, (values - dropped) * sizeof(int16_t));
+                const size_t dropped = std::min (values, toSkip);
+                std::memmove (out, out + dropped, (values - dropped) * sizeof (int16_t));
                 values -= dropped;
                 toSkip -= dropped;
             }
@@ -412,31 +419,31 @@ Mp3Status mp3detail::decodeBufferLimited(Mp3Decoder* decoder, const uint8_t* dat
                 break;
             }
             info->sampleCount += values;
-            bitrateSum += uint64_t(frame.bitrateKbps);
+            bitrateSum += uint64_t (frame.bitrateKbps);
             ++countedFrames;
         }
     } while (frame.frameBytes != 0);
 
     if (haveExpected && info->sampleCount > expected)
-        info->sampleCount = size_t(expected); // the encoder's padding at the end
+        info->sampleCount = size_t (expected); // the encoder's padding at the end
 
     if (info->sampleCount != capacity)
     {
         if (info->sampleCount == 0)
         {
-            std::free(info->samples);
+            std::free (info->samples);
             info->samples = nullptr;
         }
         else
         {
-            void* shrunk = std::realloc(info->samples, info->sampleCount * sizeof(int16_t));
+            void* shrunk = std::realloc (info->samples, info->sampleCount * sizeof (int16_t));
             if (shrunk == nullptr)
                 return mp3StatusOutOfMemory;
-            info->samples = static_cast<int16_t*>(shrunk);
+            info->samples = static_cast<int16_t*> (shrunk);
         }
     }
 
     if (countedFrames != 0)
-        info->avgBitrateKbps = int(bitrateSum / countedFrames);
+        info->avgBitrateKbps = int (bitrateSum / countedFrames);
     return status;
 }

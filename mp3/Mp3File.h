@@ -30,7 +30,7 @@ enum Mp3Status : int
 };
 
 // The scanner and the frame decoder count bytes in int, so a buffer must be shorter than this.
-constexpr uint64_t mp3MaxInputBytes = uint64_t(1) << 31;
+constexpr uint64_t mp3MaxInputBytes = uint64_t (1) << 31;
 // Audio buffers downstream index frames with int; a result never holds more frames per
 // channel than this.
 constexpr size_t mp3MaxFramesPerChannel = 0x7FFFFFFF;
@@ -39,7 +39,7 @@ constexpr size_t mp3MaxFramesPerChannel = 0x7FFFFFFF;
 struct Mp3MappedFile
 {
     const uint8_t* data = nullptr; // null when nothing is held
-    uint64_t size = 0;             // bytes; 0 when nothing is held
+    uint64_t size = 0; // bytes; 0 when nothing is held
 };
 
 // The result of decoding a whole buffer. All fields are zero until decoding starts.
@@ -48,11 +48,11 @@ struct Mp3FileInfo
     // Interleaved samples (L, R, L, ... for stereo), one block from malloc; the caller frees
     // it with free(). Null when nothing was decoded.
     int16_t* samples = nullptr;
-    size_t sampleCount = 0;  // 16-bit values in samples (frames x channels)
-    int channels = 0;        // 1 or 2, from the first frame
-    int hz = 0;              // sampling rate of the first frame
-    int layer = 0;           // 1, 2 or 3, from the first frame
-    int avgBitrateKbps = 0;  // mean bit rate of the frames that produced samples; 0 if none
+    size_t sampleCount = 0; // 16-bit values in samples (frames x channels)
+    int channels = 0; // 1 or 2, from the first frame
+    int hz = 0; // sampling rate of the first frame
+    int layer = 0; // 1, 2 or 3, from the first frame
+    int avgBitrateKbps = 0; // mean bit rate of the frames that produced samples; 0 if none
 };
 
 // Reads the file at path and decodes it whole into info (see mp3DecodeBuffer). The path is
@@ -60,48 +60,48 @@ struct Mp3FileInfo
 // class hands out for them, so no conversion is needed (or possible without a locale).
 // Only regular files are read; a FIFO, device or directory gives mp3StatusFileError without
 // blocking. decoder needs no preparation.
-Mp3Status mp3DecodeFile(Mp3Decoder* decoder, const char* path, Mp3FileInfo* info);
+Mp3Status mp3DecodeFile (Mp3Decoder* decoder, const char* path, Mp3FileInfo* info);
 
 // Reads the whole regular file open on fd into memory. The file is read rather than
 // mapped: a mapping of a file that another process truncates faults (SIGBUS) on access,
 // while a copy stays valid. Always closes fd. Returns mp3StatusOk, or mp3StatusFileError
 // with map = {null, 0} (also for an empty or non-regular file, or when the copy cannot be
 // allocated). A null map gives mp3StatusBadArgument.
-Mp3Status mp3MapFile(int fd, Mp3MappedFile* map);
+Mp3Status mp3MapFile (int fd, Mp3MappedFile* map);
 
 // Releases what mp3MapFile holds and sets map to {null, 0}. Safe on an empty view.
-void mp3UnmapFile(Mp3MappedFile* map);
+void mp3UnmapFile (Mp3MappedFile* map);
 
 // Decodes the MPEG audio stream in data[0..size) into info. The decoder is marked
 // unsynchronised first, so its earlier state does not leak in. Returns mp3StatusOk (also
 // when no frame was found: info.samples is then null), or a failure status; on
 // mp3StatusOutOfMemory and mp3StatusFormatChanged info may still hold samples that the
 // caller must free. On success info.sampleCount / info.channels <= mp3MaxFramesPerChannel.
-Mp3Status mp3DecodeBuffer(Mp3Decoder* decoder, const uint8_t* data, size_t size, Mp3FileInfo* info);
+Mp3Status mp3DecodeBuffer (Mp3Decoder* decoder, const uint8_t* data, size_t size, Mp3FileInfo* info);
 
 // Trims a leading ID3v2 tag and trailing ID3v1 ("TAG", with an optional "TAG+" block
 // before it) and APE tags, moving *data and shrinking *size.
-void mp3SkipTags(const uint8_t** data, size_t* size);
+void mp3SkipTags (const uint8_t** data, size_t* size);
 
 // Byte length of an ID3v2 tag at the start of data (footer included), 0 when there is none.
-size_t mp3Id3v2Size(const uint8_t* data, size_t size);
+size_t mp3Id3v2Size (const uint8_t* data, size_t size);
 
 // Reads a "Xing"/"Info" tag from the layer III frame at frame[0..frameBytes); anything else
 // is no tag frame. Returns 1 when the tag carries a frame count (*frames; *delay and
 // *padding from the encoder extension, in samples per channel, 0 without one; *padding may
 // be negative, which means none), -1 for a tag without a frame count, 0 when the frame is
 // no tag frame (or the tag does not fit in the frame). Never reads outside the frame.
-int mp3ReadVbrTag(const uint8_t* frame, int frameBytes, uint32_t* frames, int* delay, int* padding);
+int mp3ReadVbrTag (const uint8_t* frame, int frameBytes, uint32_t* frames, int* delay, int* padding);
 
 // True when the valid header at data is followed by further headers compatible with it (up to
 // ten of them) within available bytes; a lone header is never enough. freeFormatBytes is
 // the frame length used for free-format headers.
-bool mp3FramesMatch(const uint8_t* data, int available, int freeFormatBytes);
+bool mp3FramesMatch (const uint8_t* data, int available, int freeFormatBytes);
 
 namespace mp3detail
 {
 // mp3DecodeBuffer with a smaller length limit than mp3MaxFramesPerChannel, so that the
 // limit itself can be tested without gigabytes of data.
-Mp3Status decodeBufferLimited(Mp3Decoder* decoder, const uint8_t* data, size_t size, Mp3FileInfo* info,
-                              size_t maxFramesPerChannel);
+Mp3Status decodeBufferLimited (Mp3Decoder* decoder, const uint8_t* data, size_t size, Mp3FileInfo* info,
+                               size_t maxFramesPerChannel);
 } // namespace mp3detail

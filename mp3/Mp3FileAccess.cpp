@@ -22,38 +22,40 @@ namespace
 // Opens path for reading without ever blocking: O_NONBLOCK makes opening a FIFO with no
 // writer return at once (it is then refused as not regular), and has no effect on regular
 // files. Returns -1 on failure.
-int openForReading(const char* path)
+int openForReading (const char* path)
 {
-    return ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    return ::open (path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 }
 
 } // namespace
 
-Mp3Status mp3MapFile(int fd, Mp3MappedFile* map)
+Mp3Status mp3MapFile (int fd, Mp3MappedFile* map)
 {
     if (map == nullptr)
     {
         if (fd >= 0)
-            ::close(fd);
+            ::close (fd);
         return mp3StatusBadArgument;
     }
-    *map = Mp3MappedFile{};
+    *map = Mp3MappedFile {};
     if (fd < 0)
         return mp3StatusFileError;
 
-    struct stat st{};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0
-        || uint64_t(st.st_size) > uint64_t(SIZE_MAX))
+    struct stat st
     {
-        ::close(fd);
+    };
+    if (::fstat (fd, &st) != 0 || ! S_ISREG (st.st_mode) || st.st_size <= 0
+        || uint64_t (st.st_size) > uint64_t (SIZE_MAX))
+    {
+        ::close (fd);
         return mp3StatusFileError;
     }
 
-    const size_t size = size_t(st.st_size);
-    auto* buffer = static_cast<uint8_t*>(std::malloc(size));
+    const size_t size = size_t (st.st_size);
+    auto* buffer = static_cast<uint8_t*> (std::malloc (size));
     if (buffer == nullptr)
     {
-        ::close(fd);
+        ::close (fd);
         return mp3StatusFileError;
     }
 
@@ -61,25 +63,25 @@ Mp3Status mp3MapFile(int fd, Mp3MappedFile* map)
     while (got < size)
     {
         // Linux transfers at most about 2 GiB per call; ask for less than that.
-        const size_t chunk = std::min<size_t>(size - got, size_t(1) << 30);
-        const ssize_t n = ::read(fd, buffer + got, chunk);
+        const size_t chunk = std::min<size_t> (size - got, size_t (1) << 30);
+        const ssize_t n = ::read (fd, buffer + got, chunk);
         if (n < 0)
         {
             if (errno == EINTR)
                 continue;
-            std::free(buffer);
-            ::close(fd);
+            std::free (buffer);
+            ::close (fd);
             return mp3StatusFileError;
         }
         if (n == 0)
             break; // shortened since fstat: what is there is the file now
-        got += size_t(n);
+        got += size_t (n);
     }
-    ::close(fd);
+    ::close (fd);
 
     if (got == 0)
     {
-        std::free(buffer);
+        std::free (buffer);
         return mp3StatusFileError;
     }
     map->data = buffer;
@@ -87,44 +89,46 @@ Mp3Status mp3MapFile(int fd, Mp3MappedFile* map)
     return mp3StatusOk;
 }
 
-void mp3UnmapFile(Mp3MappedFile* map)
+void mp3UnmapFile (Mp3MappedFile* map)
 {
     if (map == nullptr)
         return;
-    std::free(const_cast<uint8_t*>(map->data));
-    *map = Mp3MappedFile{};
+    std::free (const_cast<uint8_t*> (map->data));
+    *map = Mp3MappedFile {};
 }
 
-Mp3Status mp3DecodeFile(Mp3Decoder* decoder, const char* path, Mp3FileInfo* info)
+Mp3Status mp3DecodeFile (Mp3Decoder* decoder, const char* path, Mp3FileInfo* info)
 {
     if (decoder == nullptr || path == nullptr || info == nullptr)
         return mp3StatusBadArgument;
 
-    const int fd = openForReading(path);
+    const int fd = openForReading (path);
     if (fd < 0)
         return mp3StatusFileError;
 
     // Refuse what cannot be decoded before reading it: a FIFO or device would never end,
     // and a file the scanner cannot address would be read whole only to be rejected.
-    struct stat st{};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    struct stat st
     {
-        ::close(fd);
+    };
+    if (::fstat (fd, &st) != 0 || ! S_ISREG (st.st_mode))
+    {
+        ::close (fd);
         return mp3StatusFileError;
     }
-    if (st.st_size > 0 && uint64_t(st.st_size) >= mp3MaxInputBytes)
+    if (st.st_size > 0 && uint64_t (st.st_size) >= mp3MaxInputBytes)
     {
-        ::close(fd);
-        *info = Mp3FileInfo{};
+        ::close (fd);
+        *info = Mp3FileInfo {};
         return mp3StatusBadArgument;
     }
 
     Mp3MappedFile view;
-    const Mp3Status mapped = mp3MapFile(fd, &view);
+    const Mp3Status mapped = mp3MapFile (fd, &view);
     if (mapped != mp3StatusOk)
         return mapped;
 
-    const Mp3Status status = mp3DecodeBuffer(decoder, view.data, size_t(view.size), info);
-    mp3UnmapFile(&view);
+    const Mp3Status status = mp3DecodeBuffer (decoder, view.data, size_t (view.size), info);
+    mp3UnmapFile (&view);
     return status;
 }

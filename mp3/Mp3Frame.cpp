@@ -3,13 +3,13 @@
 
 #include "mp3/Mp3Internal.h"
 
-bool mp3HeaderValid(const uint8_t* h)
+bool mp3HeaderValid (const uint8_t* h)
 {
     if (h[0] != 0xFF)
         return false;
     // High nibble 0xF: MPEG-1 or MPEG-2, any layer. 0xE2/0xE3: MPEG 2.5 layer III only.
     const bool knownVersion = (h[1] & 0xF0) == 0xF0 || (h[1] & 0xFE) == 0xE2;
-    if (!knownVersion)
+    if (! knownVersion)
         return false;
     if ((h[1] & 0x06) == 0) // layer 00 is reserved
         return false;
@@ -20,64 +20,64 @@ bool mp3HeaderValid(const uint8_t* h)
     return true;
 }
 
-bool mp3HeadersCompatible(const uint8_t* h1, const uint8_t* h2)
+bool mp3HeadersCompatible (const uint8_t* h1, const uint8_t* h2)
 {
-    return mp3HeaderValid(h2)
-        && ((h1[1] ^ h2[1]) & 0xFE) == 0        // version and layer; the CRC bit may differ
-        && ((h1[2] ^ h2[2]) & 0x0C) == 0        // sampling-rate index
-        && mp3HeaderIsFreeFormat(h1) == mp3HeaderIsFreeFormat(h2);
+    return mp3HeaderValid (h2)
+           && ((h1[1] ^ h2[1]) & 0xFE) == 0 // version and layer; the CRC bit may differ
+           && ((h1[2] ^ h2[2]) & 0x0C) == 0 // sampling-rate index
+           && mp3HeaderIsFreeFormat (h1) == mp3HeaderIsFreeFormat (h2);
 }
 
-int mp3HeaderSampleRate(const uint8_t* h)
+int mp3HeaderSampleRate (const uint8_t* h)
 {
-    int hz = mp3SampleRates[mp3HeaderRateIndex(h)];
-    if (!(h[1] & 0x08))
+    int hz = mp3SampleRates[mp3HeaderRateIndex (h)];
+    if (! (h[1] & 0x08))
         hz >>= 1;
-    if (!(h[1] & 0x10))
+    if (! (h[1] & 0x10))
         hz >>= 1;
     return hz;
 }
 
-int mp3HeaderBitrateKbps(const uint8_t* h)
+int mp3HeaderBitrateKbps (const uint8_t* h)
 {
-    const int layer = mp3HeaderLayer(h);
+    const int layer = mp3HeaderLayer (h);
     if (layer < 1 || layer > 3)
         return 0;
-    const int index = mp3HeaderBitrateIndex(h);
+    const int index = mp3HeaderBitrateIndex (h);
     if (index >= 15)
         return 0;
-    return 2 * mp3HalfBitrate[mp3HeaderIsMpeg1(h) ? 1 : 0][layer - 1][index];
+    return 2 * mp3HalfBitrate[mp3HeaderIsMpeg1 (h) ? 1 : 0][layer - 1][index];
 }
 
-int mp3FrameSamples(const uint8_t* h)
+int mp3FrameSamples (const uint8_t* h)
 {
-    const int layer = mp3HeaderLayer(h);
+    const int layer = mp3HeaderLayer (h);
     if (layer == 1)
         return 384;
-    if (layer == 3 && !mp3HeaderIsMpeg1(h))
+    if (layer == 3 && ! mp3HeaderIsMpeg1 (h))
         return 576;
     return 1152;
 }
 
-int mp3FrameLength(const uint8_t* h, int freeFormatBytes)
+int mp3FrameLength (const uint8_t* h, int freeFormatBytes)
 {
-    const int hz = mp3HeaderSampleRate(h);
-    int length = hz > 0 ? mp3FrameSamples(h) * mp3HeaderBitrateKbps(h) * 125 / hz : 0;
-    if (mp3HeaderLayer(h) == 1)
+    const int hz = mp3HeaderSampleRate (h);
+    int length = hz > 0 ? mp3FrameSamples (h) * mp3HeaderBitrateKbps (h) * 125 / hz : 0;
+    if (mp3HeaderLayer (h) == 1)
         length &= ~3; // layer I counts in 4-byte slots
     return length != 0 ? length : freeFormatBytes;
 }
 
-int mp3HeaderPadding(const uint8_t* h)
+int mp3HeaderPadding (const uint8_t* h)
 {
-    if (!(h[2] & 0x02))
+    if (! (h[2] & 0x02))
         return 0;
-    return mp3HeaderLayer(h) == 1 ? 4 : 1;
+    return mp3HeaderLayer (h) == 1 ? 4 : 1;
 }
 
-void mp3DecoderReset(Mp3Decoder* dec)
+void mp3DecoderReset (Mp3Decoder* dec)
 {
-    std::memset(dec, 0, sizeof(*dec));
+    std::memset (dec, 0, sizeof (*dec));
 }
 
 namespace
@@ -85,29 +85,29 @@ namespace
 
 // Layer I/II frame body: three passes of 4 rounds, each filling 4 (layer I) or 12
 // (layer II) slots; every 12 slots are scaled with the part's factors and synthesised.
-bool decodeLayer12(Mp3Decoder* dec, Mp3Scratch* s, Mp3BitReader* br, const uint8_t* header, int16_t* pcm)
+bool decodeLayer12 (Mp3Decoder* dec, Mp3Scratch* s, Mp3BitReader* br, const uint8_t* header, int16_t* pcm)
 {
-    static_assert(sizeof(Mp3L12ScaleInfo) < 1024, "scale info lives on the stack");
+    static_assert (sizeof (Mp3L12ScaleInfo) < 1024, "scale info lives on the stack");
     Mp3L12ScaleInfo info;
-    mp3ReadL12ScaleInfo(header, br, &info);
-    const int channels = mp3HeaderChannels(header);
-    const int groupSize = mp3HeaderLayer(header) == 1 ? 1 : 3;
+    mp3ReadL12ScaleInfo (header, br, &info);
+    const int channels = mp3HeaderChannels (header);
+    const int groupSize = mp3HeaderLayer (header) == 1 ? 1 : 3;
 
     float* granule = &s->granule[0][0];
-    std::memset(granule, 0, sizeof(s->granule));
+    std::memset (granule, 0, sizeof (s->granule));
     int slots = 0;
     for (int pass = 0; pass < 3; ++pass)
     {
-        slots += mp3DequantizeL12Granule(granule + slots, br, &info, groupSize);
+        slots += mp3DequantizeL12Granule (granule + slots, br, &info, groupSize);
         if (slots == 12)
         {
-            mp3ApplyL12ScaleFactors(&info, pass, granule);
-            mp3SynthesizeGranule(dec->history, granule, 12, channels, pcm, s->synthWork);
-            std::memset(granule, 0, sizeof(s->granule));
+            mp3ApplyL12ScaleFactors (&info, pass, granule);
+            mp3SynthesizeGranule (dec->history, granule, 12, channels, pcm, s->synthWork);
+            std::memset (granule, 0, sizeof (s->granule));
             slots = 0;
             pcm += 384 * channels;
         }
-        if (mp3BitReaderOverrun(br))
+        if (mp3BitReaderOverrun (br))
             return false;
     }
     return true;
@@ -115,35 +115,35 @@ bool decodeLayer12(Mp3Decoder* dec, Mp3Scratch* s, Mp3BitReader* br, const uint8
 
 // Layer III: side information, reservoir, granules. Returns samples per channel, 0 when
 // the reservoir was short, -1 on corrupt side information.
-int decodeLayer3(Mp3Decoder* dec, Mp3Scratch* s, Mp3BitReader* br, const uint8_t* header, int16_t* pcm)
+int decodeLayer3 (Mp3Decoder* dec, Mp3Scratch* s, Mp3BitReader* br, const uint8_t* header, int16_t* pcm)
 {
-    const int mainDataBegin = mp3ReadL3SideInfo(br, s->gr, header);
-    if (mainDataBegin < 0 || mp3BitReaderOverrun(br))
+    const int mainDataBegin = mp3ReadL3SideInfo (br, s->gr, header);
+    if (mainDataBegin < 0 || mp3BitReaderOverrun (br))
         return -1;
 
-    const int channels = mp3HeaderChannels(header);
-    const int granules = mp3HeaderIsMpeg1(header) ? 2 : 1;
+    const int channels = mp3HeaderChannels (header);
+    const int granules = mp3HeaderIsMpeg1 (header) ? 2 : 1;
     int produced = 0;
-    if (mp3RestoreReservoir(dec, s, br, mainDataBegin))
+    if (mp3RestoreReservoir (dec, s, br, mainDataBegin))
     {
         for (int g = 0; g < granules; ++g)
         {
-            std::memset(s->granule, 0, sizeof(s->granule));
-            mp3DecodeL3Granule(dec, s, s->gr + g * channels, channels, header, g);
-            mp3SynthesizeGranule(dec->history, &s->granule[0][0], 18, channels, pcm, s->synthWork);
+            std::memset (s->granule, 0, sizeof (s->granule));
+            mp3DecodeL3Granule (dec, s, s->gr + g * channels, channels, header, g);
+            mp3SynthesizeGranule (dec->history, &s->granule[0][0], 18, channels, pcm, s->synthWork);
             pcm += 576 * channels;
         }
         produced = 576 * granules;
     }
-    mp3SaveReservoir(dec, &s->mainReader);
+    mp3SaveReservoir (dec, &s->mainReader);
     return produced;
 }
 
 } // namespace
 
-int mp3DecodeFrame(Mp3Decoder* dec, const uint8_t* data, int size, int16_t* pcm, Mp3FrameInfo* info)
+int mp3DecodeFrame (Mp3Decoder* dec, const uint8_t* data, int size, int16_t* pcm, Mp3FrameInfo* info)
 {
-    std::memset(info, 0, sizeof(*info));
+    std::memset (info, 0, sizeof (*info));
     if (dec == nullptr || data == nullptr || size <= 0)
         return 0;
 
@@ -151,17 +151,17 @@ int mp3DecodeFrame(Mp3Decoder* dec, const uint8_t* data, int size, int16_t* pcm,
     int length = 0;
     // Fast path: the frame continues the stream we are in, and the next header (or the
     // end of the data) confirms its length.
-    if (size > mp3HeaderBytes && dec->header[0] == 0xFF && mp3HeadersCompatible(dec->header, data))
+    if (size > mp3HeaderBytes && dec->header[0] == 0xFF && mp3HeadersCompatible (dec->header, data))
     {
-        length = mp3FrameLength(data, dec->freeFormatBytes) + mp3HeaderPadding(data);
-        if (length != size && (length + mp3HeaderBytes > size || !mp3HeadersCompatible(data, data + length)))
+        length = mp3FrameLength (data, dec->freeFormatBytes) + mp3HeaderPadding (data);
+        if (length != size && (length + mp3HeaderBytes > size || ! mp3HeadersCompatible (data, data + length)))
             length = 0;
     }
     if (length == 0)
     {
         // A full reset clears the free-format size too; the scan finds it again.
-        mp3DecoderReset(dec);
-        offset = mp3FindFrame(data, size, &dec->freeFormatBytes, &length);
+        mp3DecoderReset (dec);
+        offset = mp3FindFrame (data, size, &dec->freeFormatBytes, &length);
         // Hazard: a scan that found nothing reports length 0 and offset == size.
         if (length <= 0 || offset < 0 || offset > size || length > size - offset)
         {
@@ -171,15 +171,15 @@ int mp3DecodeFrame(Mp3Decoder* dec, const uint8_t* data, int size, int16_t* pcm,
     }
 
     const uint8_t* frame = data + offset;
-    std::memcpy(dec->header, frame, mp3HeaderBytes);
+    std::memcpy (dec->header, frame, mp3HeaderBytes);
     info->frameBytes = offset + length;
     info->frameOffset = offset;
-    info->channels = mp3HeaderChannels(frame);
-    info->hz = mp3HeaderSampleRate(frame);
-    info->layer = mp3HeaderLayer(frame);
-    info->bitrateKbps = mp3HeaderBitrateKbps(frame);
+    info->channels = mp3HeaderChannels (frame);
+    info->hz = mp3HeaderSampleRate (frame);
+    info->layer = mp3HeaderLayer (frame);
+    info->bitrateKbps = mp3HeaderBitrateKbps (frame);
 
-    const int samples = mp3FrameSamples(frame);
+    const int samples = mp3FrameSamples (frame);
     if (pcm == nullptr)
         return samples;
 
@@ -191,14 +191,14 @@ int mp3DecodeFrame(Mp3Decoder* dec, const uint8_t* data, int size, int16_t* pcm,
     }
 
     Mp3BitReader br;
-    mp3BitReaderInit(&br, frame + mp3HeaderBytes, length - mp3HeaderBytes);
-    if (mp3HeaderHasCrc(frame))
-        mp3GetBits(&br, 16); // the CRC is not verified
+    mp3BitReaderInit (&br, frame + mp3HeaderBytes, length - mp3HeaderBytes);
+    if (mp3HeaderHasCrc (frame))
+        mp3GetBits (&br, 16); // the CRC is not verified
 
     Mp3Scratch scratch;
     if (info->layer == 3)
     {
-        const int produced = decodeLayer3(dec, &scratch, &br, frame, pcm);
+        const int produced = decodeLayer3 (dec, &scratch, &br, frame, pcm);
         if (produced < 0)
         {
             dec->header[0] = 0;
@@ -206,7 +206,7 @@ int mp3DecodeFrame(Mp3Decoder* dec, const uint8_t* data, int size, int16_t* pcm,
         }
         return produced;
     }
-    if (!decodeLayer12(dec, &scratch, &br, frame, pcm))
+    if (! decodeLayer12 (dec, &scratch, &br, frame, pcm))
     {
         dec->header[0] = 0;
         return 0;

@@ -17,56 +17,56 @@ constexpr int mp3SynthWorkFloats = (15 + 18) * 64;
 // Everything one mp3DecodeFrame call needs besides the decoder record; lives on the stack.
 struct Mp3Scratch
 {
-    Mp3BitReader mainReader;         // layer III main data (reservoir + this frame)
-    int mainDataBytes;               // valid bytes in mainData
-    Mp3L3GranuleInfo gr[4];          // [granule * channels + channel]
-    uint8_t firstGranuleScf[2][40];  // granule 0 scale factors, reused through scfsi
-    float granule[2][576];           // sub-band samples, 18 per sub-band
+    Mp3BitReader mainReader; // layer III main data (reservoir + this frame)
+    int mainDataBytes; // valid bytes in mainData
+    Mp3L3GranuleInfo gr[4]; // [granule * channels + channel]
+    uint8_t firstGranuleScf[2][40]; // granule 0 scale factors, reused through scfsi
+    float granule[2][576]; // sub-band samples, 18 per sub-band
     float synthWork[mp3SynthWorkFloats];
-    alignas(16) uint8_t mainData[mp3MainDataBytes];
+    alignas (16) uint8_t mainData[mp3MainDataBytes];
 };
 
 // ---- Layers I and II --------------------------------------------------------------
 
 struct Mp3L12ScaleInfo
 {
-    float scale[192];        // per sub-band: 3 factors of channel 0, then 3 of channel 1
-    uint8_t totalBands;      // sub-bands carried by the frame
-    uint8_t stereoBands;     // sub-bands carried separately for the second channel
-    uint8_t allocClass[64];  // quantisation class per sub-band, channels interleaved
-    uint8_t selector[64];    // scale-factor selector per sub-band and channel; 6 for class 0
+    float scale[192]; // per sub-band: 3 factors of channel 0, then 3 of channel 1
+    uint8_t totalBands; // sub-bands carried by the frame
+    uint8_t stereoBands; // sub-bands carried separately for the second channel
+    uint8_t allocClass[64]; // quantisation class per sub-band, channels interleaved
+    uint8_t selector[64]; // scale-factor selector per sub-band and channel; 6 for class 0
 };
 
-void mp3ReadL12ScaleInfo(const uint8_t* header, Mp3BitReader* br, Mp3L12ScaleInfo* info);
-int mp3DequantizeL12Granule(float* granule, Mp3BitReader* br, const Mp3L12ScaleInfo* info, int groupSize);
-void mp3ApplyL12ScaleFactors(const Mp3L12ScaleInfo* info, int part, float* granule);
+void mp3ReadL12ScaleInfo (const uint8_t* header, Mp3BitReader* br, Mp3L12ScaleInfo* info);
+int mp3DequantizeL12Granule (float* granule, Mp3BitReader* br, const Mp3L12ScaleInfo* info, int groupSize);
+void mp3ApplyL12ScaleFactors (const Mp3L12ScaleInfo* info, int part, float* granule);
 
 // ---- Layer III --------------------------------------------------------------------
 
 // Returns true when the reservoir holds all the main data this frame reaches back to.
-bool mp3RestoreReservoir(Mp3Decoder* dec, Mp3Scratch* s, Mp3BitReader* frameReader, int mainDataBegin);
+bool mp3RestoreReservoir (Mp3Decoder* dec, Mp3Scratch* s, Mp3BitReader* frameReader, int mainDataBegin);
 // Keeps the main data after the last granule (at most 511 bytes) for the next frames.
-void mp3SaveReservoir(Mp3Decoder* dec, const Mp3BitReader* mainReader);
-void mp3DecodeL3Granule(Mp3Decoder* dec, Mp3Scratch* s, const Mp3L3GranuleInfo* gr, int channels,
-                        const uint8_t* header, int granuleIndex);
+void mp3SaveReservoir (Mp3Decoder* dec, const Mp3BitReader* mainReader);
+void mp3DecodeL3Granule (Mp3Decoder* dec, Mp3Scratch* s, const Mp3L3GranuleInfo* gr, int channels,
+                         const uint8_t* header, int granuleIndex);
 
 // 2^(-n/4) for n >= 0, as a product of table constants.
-float mp3QuarterPowerScale(int n);
+float mp3QuarterPowerScale (int n);
 // |v|^(4/3) for a Huffman value v >= 0 (exact table up to 128, expansion above).
-float mp3Pow43(int v);
+float mp3Pow43 (int v);
 
 // ---- Synthesis --------------------------------------------------------------------
 
 // granule: 2 x 576 floats (sub-band major, 18 slots each); writes slots x 32 samples per
 // channel, interleaved for stereo, and updates history.
-void mp3SynthesizeGranule(float* history, const float* granule, int slots, int channels, int16_t* pcm, float* work);
+void mp3SynthesizeGranule (float* history, const float* granule, int slots, int channels, int16_t* pcm, float* work);
 // The single-sample rounding used for slot positions 0 and 16.
-int16_t mp3ScalePcm(float x);
+int16_t mp3ScalePcm (float x);
 
 // ---- Tables (Mp3Tables.cpp, Mp3HuffmanTables.cpp) ---------------------------------
 
 extern const uint8_t mp3HalfBitrate[2][3][15]; // [mpeg1 ? 1 : 0][layer - 1][index], kbps / 2
-extern const uint16_t mp3SampleRates[3];      // MPEG-1 rates by index
+extern const uint16_t mp3SampleRates[3]; // MPEG-1 rates by index
 
 // Layer I/II allocation: segments of (sub-band count, code bits, map).
 struct Mp3L12AllocSegment
@@ -91,21 +91,21 @@ extern const uint8_t mp3Mpeg1Slen[2][16];
 extern const uint8_t mp3LsfPartitions[6][3][4];
 extern const uint8_t mp3Pretab[22];
 
-extern const float mp3Pow43Table[145];     // [16 + v] = v^(4/3) for v in 0..128, [16 - v] = -v^(4/3)
-extern const float mp3QuarterPow[4];       // 2^(-30 - k/4)
-extern const float mp3IsRatioMpeg1[7][2];  // intensity pan (left, right) by position
-extern const float mp3IsLsfBase[2];        // 2^(-1/4), 2^(-1/2)
+extern const float mp3Pow43Table[145]; // [16 + v] = v^(4/3) for v in 0..128, [16 - v] = -v^(4/3)
+extern const float mp3QuarterPow[4]; // 2^(-30 - k/4)
+extern const float mp3IsRatioMpeg1[7][2]; // intensity pan (left, right) by position
+extern const float mp3IsLsfBase[2]; // 2^(-1/4), 2^(-1/2)
 extern const float mp3AliasCs[8];
 extern const float mp3AliasCa[8];
-extern const float mp3ImdctLong[18][36];   // cos(pi/72 (2i + 19)(2k + 1)), [k][i]
+extern const float mp3ImdctLong[18][36]; // cos(pi/72 (2i + 19)(2k + 1)), [k][i]
 extern const float mp3ImdctLongHalf[18][20]; // the same for i = 0..8 and 18..26, padded
-extern const float mp3ImdctShort[6][12];   // cos(pi/24 (2i + 7)(2k + 1)), [k][i]
-extern const float mp3WindowLong[4][36];   // by block type (type 2 unused)
+extern const float mp3ImdctShort[6][12]; // cos(pi/24 (2i + 7)(2k + 1)), [k][i]
+extern const float mp3WindowLong[4][36]; // by block type (type 2 unused)
 extern const float mp3WindowShort[12];
-extern const float mp3SynthDct[32][32];    // cos((2k + 1) m pi / 64) in history order
-extern const float mp3DctTwiddle[31];      // fast DCT butterflies, see Mp3Synth.cpp
+extern const float mp3SynthDct[32][32]; // cos((2k + 1) m pi / 64) in history order
+extern const float mp3DctTwiddle[31]; // fast DCT butterflies, see Mp3Synth.cpp
 extern const int32_t mp3SynthWindowD[257]; // the standard's D[0..256] x 65536
-extern const float mp3SynthWin[8][4][16];  // D rearranged for the folded windowing (j = 1..16)
+extern const float mp3SynthWin[8][4][16]; // D rearranged for the folded windowing (j = 1..16)
 
 // Huffman decoding (Mp3HuffmanTables.cpp). An entry >= 0 is a leaf:
 // (length << 8) | (x << 4) | y; an entry < 0 points to a sub-table: -((offset << 4) | bits).
@@ -115,8 +115,8 @@ struct Mp3HuffTable
     uint8_t rootBits;
     uint8_t linbits;
 };
-extern const Mp3HuffTable mp3HuffTables[32];  // by table_select; empty lookup for 0, 4, 14
-extern const uint8_t mp3Count1A[64];          // 6-bit peek -> (length << 4) | vwxy
+extern const Mp3HuffTable mp3HuffTables[32]; // by table_select; empty lookup for 0, 4, 14
+extern const uint8_t mp3Count1A[64]; // 6-bit peek -> (length << 4) | vwxy
 extern const uint8_t mp3Count1ACodes[16];
 extern const uint8_t mp3Count1ALengths[16];
 

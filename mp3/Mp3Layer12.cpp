@@ -8,24 +8,24 @@ namespace
 {
 
 // Field widths of the layer I/II side information.
-constexpr int selectorBits = 2;    // layer II scale-factor selection
-constexpr int scaleIndexBits = 6;  // scale-factor index
+constexpr int selectorBits = 2; // layer II scale-factor selection
+constexpr int scaleIndexBits = 6; // scale-factor index
 
-const Mp3L12AllocSegment* chooseTable(const uint8_t* header, int* bands)
+const Mp3L12AllocSegment* chooseTable (const uint8_t* header, int* bands)
 {
-    if (mp3HeaderLayer(header) == 1)
+    if (mp3HeaderLayer (header) == 1)
     {
         *bands = 32;
         return mp3AllocLayer1;
     }
-    if (!mp3HeaderIsMpeg1(header))
+    if (! mp3HeaderIsMpeg1 (header))
     {
         *bands = 30;
         return mp3AllocLowerSampling;
     }
-    const int kbps = mp3HeaderBitrateKbps(header);
-    const int perChannel = mp3HeaderChannels(header) == 1 ? kbps : kbps / 2;
-    const int hz = mp3HeaderSampleRate(header);
+    const int kbps = mp3HeaderBitrateKbps (header);
+    const int perChannel = mp3HeaderChannels (header) == 1 ? kbps : kbps / 2;
+    const int hz = mp3HeaderSampleRate (header);
     if (perChannel >= 1 && perChannel <= 55)
     {
         *bands = hz == 32000 ? 12 : 8;
@@ -41,25 +41,25 @@ const Mp3L12AllocSegment* chooseTable(const uint8_t* header, int* bands)
     return mp3AllocHighRate;
 }
 
-float scaleFactor(int index, int allocClass)
+float scaleFactor (int index, int allocClass)
 {
     // (2^21 >> index / 3) x 2^-20 x 2^(-(index mod 3) / 3) / D(class) = 2^(1 - index / 3) / D.
-    return static_cast<float>(1 << (21 - index / 3)) * mp3L12Multipliers[allocClass - 2][index % 3];
+    return static_cast<float> (1 << (21 - index / 3)) * mp3L12Multipliers[allocClass - 2][index % 3];
 }
 
 } // namespace
 
-void mp3ReadL12ScaleInfo(const uint8_t* header, Mp3BitReader* br, Mp3L12ScaleInfo* info)
+void mp3ReadL12ScaleInfo (const uint8_t* header, Mp3BitReader* br, Mp3L12ScaleInfo* info)
 {
-    std::memset(info, 0, sizeof(*info));
-    const int mode = mp3HeaderMode(header);
-    const int stereoBound = mode == 3 ? 0 : (mode == 1 ? 4 + 4 * mp3HeaderModeExtension(header) : 32);
+    std::memset (info, 0, sizeof (*info));
+    const int mode = mp3HeaderMode (header);
+    const int stereoBound = mode == 3 ? 0 : (mode == 1 ? 4 + 4 * mp3HeaderModeExtension (header) : 32);
 
     int totalBands = 0;
-    const Mp3L12AllocSegment* segment = chooseTable(header, &totalBands);
+    const Mp3L12AllocSegment* segment = chooseTable (header, &totalBands);
     const int stereoBands = totalBands < stereoBound ? totalBands : stereoBound;
-    info->totalBands = static_cast<uint8_t>(totalBands);
-    info->stereoBands = static_cast<uint8_t>(stereoBands);
+    info->totalBands = static_cast<uint8_t> (totalBands);
+    info->stereoBands = static_cast<uint8_t> (stereoBands);
 
     // Allocation: the code width changes per segment; the table's band count may end
     // inside a segment (8 or 12 of the low-rate table, 27 of the high-rate one).
@@ -74,21 +74,21 @@ void mp3ReadL12ScaleInfo(const uint8_t* header, Mp3BitReader* br, Mp3L12ScaleInf
         --segmentLeft;
         const uint8_t* map = segment->map;
         const int bits = segment->bits;
-        const uint8_t first = map[mp3GetBits(br, bits)];
+        const uint8_t first = map[mp3GetBits (br, bits)];
         info->allocClass[2 * sb] = first;
         if (sb < stereoBands)
-            info->allocClass[2 * sb + 1] = map[mp3GetBits(br, bits)];
+            info->allocClass[2 * sb + 1] = map[mp3GetBits (br, bits)];
         else
             info->allocClass[2 * sb + 1] = stereoBands == 0 ? 0 : first;
     }
 
-    const bool layer1 = mp3HeaderLayer(header) == 1;
+    const bool layer1 = mp3HeaderLayer (header) == 1;
     for (int i = 0; i < 2 * totalBands; ++i)
     {
         if (info->allocClass[i] == 0)
             info->selector[i] = 6;
         else
-            info->selector[i] = layer1 ? 2 : static_cast<uint8_t>(mp3GetBits(br, selectorBits));
+            info->selector[i] = layer1 ? 2 : static_cast<uint8_t> (mp3GetBits (br, selectorBits));
     }
 
     for (int i = 0; i < 2 * totalBands; ++i)
@@ -107,7 +107,7 @@ void mp3ReadL12ScaleInfo(const uint8_t* header, Mp3BitReader* br, Mp3L12ScaleInf
         for (int part = 0; part < 3; ++part)
         {
             if (mask & (4 >> part))
-                previous = scaleFactor(static_cast<int>(mp3GetBits(br, scaleIndexBits)), allocClass);
+                previous = scaleFactor (static_cast<int> (mp3GetBits (br, scaleIndexBits)), allocClass);
             out[part] = previous;
         }
     }
@@ -117,7 +117,7 @@ void mp3ReadL12ScaleInfo(const uint8_t* header, Mp3BitReader* br, Mp3L12ScaleInf
         info->allocClass[2 * sb + 1] = 0;
 }
 
-int mp3DequantizeL12Granule(float* granule, Mp3BitReader* br, const Mp3L12ScaleInfo* info, int groupSize)
+int mp3DequantizeL12Granule (float* granule, Mp3BitReader* br, const Mp3L12ScaleInfo* info, int groupSize)
 {
     // granule points at the first free slot of channel 0; channel 1 is 576 floats on.
     for (int round = 0; round < 4; ++round)
@@ -133,18 +133,18 @@ int mp3DequantizeL12Granule(float* granule, Mp3BitReader* br, const Mp3L12ScaleI
             {
                 const int bias = (1 << (allocClass - 1)) - 1;
                 for (int k = 0; k < groupSize; ++k)
-                    out[k] = static_cast<float>(static_cast<int>(mp3GetBits(br, allocClass)) - bias);
+                    out[k] = static_cast<float> (static_cast<int> (mp3GetBits (br, allocClass)) - bias);
             }
             else
             {
                 // Three samples share one code of 5, 7 or 10 bits (3, 5 or 9 levels).
-                static const uint8_t codeBits[3] = {5, 7, 10};
-                static const uint8_t levels[3] = {3, 5, 9};
+                static const uint8_t codeBits[3] = { 5, 7, 10 };
+                static const uint8_t levels[3] = { 3, 5, 9 };
                 const int levelCount = levels[allocClass - 17];
-                unsigned code = mp3GetBits(br, codeBits[allocClass - 17]);
+                unsigned code = mp3GetBits (br, codeBits[allocClass - 17]);
                 for (int k = 0; k < groupSize; ++k)
                 {
-                    out[k] = static_cast<float>(static_cast<int>(code % levelCount) - levelCount / 2);
+                    out[k] = static_cast<float> (static_cast<int> (code % levelCount) - levelCount / 2);
                     code /= levelCount;
                 }
             }
@@ -153,12 +153,12 @@ int mp3DequantizeL12Granule(float* granule, Mp3BitReader* br, const Mp3L12ScaleI
     return groupSize * 4;
 }
 
-void mp3ApplyL12ScaleFactors(const Mp3L12ScaleInfo* info, int part, float* granule)
+void mp3ApplyL12ScaleFactors (const Mp3L12ScaleInfo* info, int part, float* granule)
 {
     float* left = granule;
     float* right = granule + 576;
     for (int sb = info->stereoBands; sb < info->totalBands; ++sb)
-        std::memcpy(right + sb * 18, left + sb * 18, 12 * sizeof(float));
+        std::memcpy (right + sb * 18, left + sb * 18, 12 * sizeof (float));
     for (int sb = 0; sb < info->totalBands; ++sb)
     {
         const float leftFactor = info->scale[6 * sb + part];

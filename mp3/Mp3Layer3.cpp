@@ -21,21 +21,21 @@ constexpr int maxBandEntries = 40;
 // Scale factors and the per-band multipliers of one granule and channel.
 struct BandFactors
 {
-    uint8_t raw[maxBandEntries];     // scale factors as read (intensity positions)
+    uint8_t raw[maxBandEntries]; // scale factors as read (intensity positions)
     uint8_t illegal[maxBandEntries]; // lower rates: value was the largest of its width
-    float factor[maxBandEntries];    // gain x 2^(-(s << (scalefac_scale + 1)) / 4)
-    int entries;                     // entries in the band table
+    float factor[maxBandEntries]; // gain x 2^(-(s << (scalefac_scale + 1)) / 4)
+    int entries; // entries in the band table
 };
 
-int rateNumber(const uint8_t* h)
+int rateNumber (const uint8_t* h)
 {
-    const int index = mp3HeaderRateIndex(h);
-    if (mp3HeaderIsMpeg1(h))
+    const int index = mp3HeaderRateIndex (h);
+    if (mp3HeaderIsMpeg1 (h))
         return 6 + index;
-    return mp3HeaderIsMpeg25(h) ? index : 3 + index;
+    return mp3HeaderIsMpeg25 (h) ? index : 3 + index;
 }
 
-int countEntries(const uint8_t* bandTable)
+int countEntries (const uint8_t* bandTable)
 {
     int n = 0;
     while (n < maxBandEntries && bandTable[n] != 0)
@@ -51,12 +51,12 @@ int countEntries(const uint8_t* bandTable)
 struct HuffReader
 {
     const uint8_t* data;
-    int size;      // valid bytes
-    int next;      // index of the next byte to load
+    int size; // valid bytes
+    int next; // index of the next byte to load
     uint64_t cache; // `bits` valid bits, left aligned
     int bits;
 
-    void start(const uint8_t* d, int validBytes, int bitPos)
+    void start (const uint8_t* d, int validBytes, int bitPos)
     {
         data = d;
         size = validBytes;
@@ -64,7 +64,7 @@ struct HuffReader
         cache = 0;
         bits = 0;
         refill();
-        skip(bitPos & 7);
+        skip (bitPos & 7);
     }
     void refill()
     {
@@ -72,13 +72,13 @@ struct HuffReader
         {
             // Whole bytes while the next eight are valid data.
             uint64_t word;
-            std::memcpy(&word, data + next, 8);
-            word = __builtin_bswap64(word);
+            std::memcpy (&word, data + next, 8);
+            word = __builtin_bswap64 (word);
             const int take = (64 - bits) >> 3;
             const int total = bits + take * 8; // 57..64
             uint64_t fresh = word >> bits;
             if (total < 64)
-                fresh &= ~(~uint64_t(0) >> total); // the cache stays zero below its valid bits
+                fresh &= ~(~uint64_t (0) >> total); // the cache stays zero below its valid bits
             cache |= fresh;
             next += take;
             bits = total;
@@ -92,65 +92,65 @@ struct HuffReader
             bits += 8;
         }
     }
-    uint32_t peek(int n) const { return static_cast<uint32_t>(cache >> (64 - n)); }
-    void skip(int n)
+    uint32_t peek (int n) const { return static_cast<uint32_t> (cache >> (64 - n)); }
+    void skip (int n)
     {
         cache <<= n;
         bits -= n;
     }
-    uint32_t get(int n)
+    uint32_t get (int n)
     {
         if (n == 0)
             return 0;
-        const uint32_t v = peek(n);
-        skip(n);
+        const uint32_t v = peek (n);
+        skip (n);
         return v;
     }
     int position() const { return next * 8 - bits; }
 };
 
 // Decodes one pair from a multi-level lookup (see Mp3HuffmanTables.cpp).
-inline int decodePair(HuffReader& r, const Mp3HuffTable& t)
+inline int decodePair (HuffReader& r, const Mp3HuffTable& t)
 {
-    int e = t.lookup[r.peek(t.rootBits)];
+    int e = t.lookup[r.peek (t.rootBits)];
     if (e >= 0)
     {
-        r.skip(e >> 8);
+        r.skip (e >> 8);
         return e & 0xFF;
     }
-    r.skip(t.rootBits);
+    r.skip (t.rootBits);
     for (;;)
     {
         const int code = -e;
         const int subBits = code & 15;
-        e = t.lookup[(code >> 4) + static_cast<int>(r.peek(subBits))];
+        e = t.lookup[(code >> 4) + static_cast<int> (r.peek (subBits))];
         if (e >= 0)
         {
-            r.skip(e >> 8);
+            r.skip (e >> 8);
             return e & 0xFF;
         }
-        r.skip(subBits);
+        r.skip (subBits);
     }
 }
 
 // ---- Scale factors ------------------------------------------------------------------
 
-void readScaleFactors(Mp3Scratch* s, const Mp3L3GranuleInfo* gi, const uint8_t* header, int ch, int granuleIndex,
-                      bool intensityChannel, BandFactors* bf)
+void readScaleFactors (Mp3Scratch* s, const Mp3L3GranuleInfo* gi, const uint8_t* header, int ch, int granuleIndex,
+                       bool intensityChannel, BandFactors* bf)
 {
     Mp3BitReader* br = &s->mainReader;
-    std::memset(bf->raw, 0, sizeof(bf->raw));
-    std::memset(bf->illegal, 0, sizeof(bf->illegal));
-    bf->entries = countEntries(gi->bandTable);
+    std::memset (bf->raw, 0, sizeof (bf->raw));
+    std::memset (bf->illegal, 0, sizeof (bf->illegal));
+    bf->entries = countEntries (gi->bandTable);
 
     const bool shortBlock = gi->blockType == 2;
     const bool mixed = shortBlock && gi->mixedBlock;
     int counts[4];
     int slen[4];
 
-    if (mp3HeaderIsMpeg1(header))
+    if (mp3HeaderIsMpeg1 (header))
     {
-        static const uint8_t layouts[3][4] = {{6, 5, 5, 5}, {9, 9, 9, 9}, {8, 9, 9, 9}};
+        static const uint8_t layouts[3][4] = { { 6, 5, 5, 5 }, { 9, 9, 9, 9 }, { 8, 9, 9, 9 } };
         const int kind = shortBlock ? (mixed ? 2 : 1) : 0;
         const int slen1 = mp3Mpeg1Slen[0][gi->scalefacCompress & 15];
         const int slen2 = mp3Mpeg1Slen[1][gi->scalefacCompress & 15];
@@ -160,19 +160,19 @@ void readScaleFactors(Mp3Scratch* s, const Mp3L3GranuleInfo* gi, const uint8_t* 
             const int count = layouts[kind][p];
             const int width = p < 2 ? slen1 : slen2;
             // scfsi: the second granule of a long-block channel may reuse partitions.
-            if (granuleIndex == 1 && !shortBlock && (gi->scfsi & (8 >> p)))
+            if (granuleIndex == 1 && ! shortBlock && (gi->scfsi & (8 >> p)))
             {
-                std::memcpy(bf->raw + e, s->firstGranuleScf[ch] + e, static_cast<size_t>(count));
+                std::memcpy (bf->raw + e, s->firstGranuleScf[ch] + e, static_cast<size_t> (count));
             }
             else
             {
                 for (int k = 0; k < count; ++k)
-                    bf->raw[e + k] = static_cast<uint8_t>(mp3GetBits(br, width));
+                    bf->raw[e + k] = static_cast<uint8_t> (mp3GetBits (br, width));
             }
             e += count;
         }
         if (granuleIndex == 0)
-            std::memcpy(s->firstGranuleScf[ch], bf->raw, sizeof(bf->raw));
+            std::memcpy (s->firstGranuleScf[ch], bf->raw, sizeof (bf->raw));
         return;
     }
 
@@ -246,19 +246,19 @@ void readScaleFactors(Mp3Scratch* s, const Mp3L3GranuleInfo* gi, const uint8_t* 
         const unsigned largest = (1u << width) - 1u;
         for (int k = 0; k < counts[p] && e < maxBandEntries; ++k, ++e)
         {
-            const unsigned v = mp3GetBits(br, width);
-            bf->raw[e] = static_cast<uint8_t>(v);
+            const unsigned v = mp3GetBits (br, width);
+            bf->raw[e] = static_cast<uint8_t> (v);
             bf->illegal[e] = v == largest ? 1 : 0;
         }
     }
 }
 
-void computeFactors(const Mp3L3GranuleInfo* gi, const uint8_t* header, BandFactors* bf)
+void computeFactors (const Mp3L3GranuleInfo* gi, const uint8_t* header, BandFactors* bf)
 {
-    const int msBoost = mp3HeaderIsMsStereo(header) ? 2 : 0;
+    const int msBoost = mp3HeaderIsMsStereo (header) ? 2 : 0;
     // 2048 x 2^(-(258 + ms - global_gain) / 4): 0.5 x the standard's 2^((gain - 210) / 4),
     // the other factor of 2 being in the synthesis window's scale. 258 - 255 keeps it positive.
-    const float gain = 2048.0f * mp3QuarterPowerScale(258 + msBoost - gi->globalGain);
+    const float gain = 2048.0f * mp3QuarterPowerScale (258 + msBoost - gi->globalGain);
     const int shift = gi->scalefacScale + 1;
     const bool shortBlock = gi->blockType == 2;
     const int firstShort = shortBlock ? (gi->mixedBlock ? gi->longBandCount : 0) : bf->entries;
@@ -269,17 +269,17 @@ void computeFactors(const Mp3L3GranuleInfo* gi, const uint8_t* header, BandFacto
             sum += gi->subblockGain[(e - firstShort) % 3] << (2 - gi->scalefacScale);
         else if (gi->preflag && e < 22)
             sum += mp3Pretab[e];
-        bf->factor[e] = gain * mp3QuarterPowerScale(sum << shift);
+        bf->factor[e] = gain * mp3QuarterPowerScale (sum << shift);
     }
 }
 
 // ---- Huffman decoding and requantisation --------------------------------------------
 
 // Returns the number of lines up to the last non-zero value.
-int decodeSpectrum(Mp3Scratch* s, const Mp3L3GranuleInfo* gi, const BandFactors* bf, int limit, float* out)
+int decodeSpectrum (Mp3Scratch* s, const Mp3L3GranuleInfo* gi, const BandFactors* bf, int limit, float* out)
 {
     HuffReader r;
-    r.start(s->mainData, s->mainDataBytes, s->mainReader.pos);
+    r.start (s->mainData, s->mainDataBytes, s->mainReader.pos);
 
     const uint8_t* bands = gi->bandTable;
     const int bigLines = gi->bigValues * 2;
@@ -313,7 +313,7 @@ int decodeSpectrum(Mp3Scratch* s, const Mp3L3GranuleInfo* gi, const BandFactors*
                 // takes both; a longer code word is consumed by the table walk.
                 int xy;
                 int codeLength = 0;
-                const int e = table.lookup[r.peek(table.rootBits)];
+                const int e = table.lookup[r.peek (table.rootBits)];
                 if (e >= 0)
                 {
                     codeLength = e >> 8;
@@ -321,11 +321,11 @@ int decodeSpectrum(Mp3Scratch* s, const Mp3L3GranuleInfo* gi, const BandFactors*
                 }
                 else
                 {
-                    xy = decodePair(r, table);
+                    xy = decodePair (r, table);
                 }
                 if (xy == 0)
                 {
-                    r.skip(codeLength);
+                    r.skip (codeLength);
                     continue;
                 }
                 nonzeroEnd = line + k + 2;
@@ -338,8 +338,8 @@ int decodeSpectrum(Mp3Scratch* s, const Mp3L3GranuleInfo* gi, const BandFactors*
                     // to random.
                     const int nx = x != 0;
                     const int ny = y != 0;
-                    const int signs = static_cast<int>(r.cache >> (62 - codeLength)) & 3;
-                    r.skip(codeLength + nx + ny);
+                    const int signs = static_cast<int> (r.cache >> (62 - codeLength)) & 3;
+                    r.skip (codeLength + nx + ny);
                     const int sx = nx & (signs >> 1);
                     const int sy = ny & (nx ? signs : signs >> 1);
                     dst[k] = mp3Pow43Table[16 + ((x ^ -sx) + sx)] * factor;
@@ -347,8 +347,8 @@ int decodeSpectrum(Mp3Scratch* s, const Mp3L3GranuleInfo* gi, const BandFactors*
                     continue;
                 }
                 // An escape (15 with linbits): linbits, then the sign, value by value.
-                r.skip(codeLength);
-                const int v[2] = {x, y};
+                r.skip (codeLength);
+                const int v[2] = { x, y };
                 for (int c = 0; c < 2; ++c)
                 {
                     int value = v[c];
@@ -357,14 +357,14 @@ int decodeSpectrum(Mp3Scratch* s, const Mp3L3GranuleInfo* gi, const BandFactors*
                     float magnitude;
                     if (value == 15)
                     {
-                        value += static_cast<int>(r.get(linbits));
-                        magnitude = mp3Pow43(value);
+                        value += static_cast<int> (r.get (linbits));
+                        magnitude = mp3Pow43 (value);
                     }
                     else
                     {
                         magnitude = mp3Pow43Table[16 + value];
                     }
-                    if (r.get(1))
+                    if (r.get (1))
                         magnitude = -magnitude;
                     dst[k + c] = magnitude * factor;
                 }
@@ -391,12 +391,12 @@ int decodeSpectrum(Mp3Scratch* s, const Mp3L3GranuleInfo* gi, const BandFactors*
             int quad;
             if (gi->count1Table)
             {
-                quad = static_cast<int>(r.get(4)) ^ 15;
+                quad = static_cast<int> (r.get (4)) ^ 15;
             }
             else
             {
-                const int e = mp3Count1A[r.peek(6)];
-                r.skip(e >> 4);
+                const int e = mp3Count1A[r.peek (6)];
+                r.skip (e >> 4);
                 quad = e & 15;
             }
             if (r.position() > limit)
@@ -408,7 +408,7 @@ int decodeSpectrum(Mp3Scratch* s, const Mp3L3GranuleInfo* gi, const BandFactors*
                 if (quad & (8 >> c))
                 {
                     const float factor = bf->factor[entry];
-                    out[line] = r.get(1) ? -factor : factor;
+                    out[line] = r.get (1) ? -factor : factor;
                     nonzeroEnd = line + 1;
                 }
             }
@@ -419,7 +419,7 @@ int decodeSpectrum(Mp3Scratch* s, const Mp3L3GranuleInfo* gi, const BandFactors*
 
 // ---- Stereo -------------------------------------------------------------------------
 
-void midSide(float* left, float* right, int from, int to)
+void midSide (float* left, float* right, int from, int to)
 {
     for (int i = from; i < to; ++i)
     {
@@ -431,11 +431,11 @@ void midSide(float* left, float* right, int from, int to)
 }
 
 // Intensity stereo of one granule; only called for joint-stereo frames with two channels.
-void intensityStereo(float* left, float* right, const Mp3L3GranuleInfo* gi1, const BandFactors* bf1,
-                     const uint8_t* header)
+void intensityStereo (float* left, float* right, const Mp3L3GranuleInfo* gi1, const BandFactors* bf1,
+                      const uint8_t* header)
 {
-    const bool mpeg1 = mp3HeaderIsMpeg1(header);
-    const bool ms = mp3HeaderIsMsStereo(header);
+    const bool mpeg1 = mp3HeaderIsMpeg1 (header);
+    const bool ms = mp3HeaderIsMsStereo (header);
     const uint8_t* bands = gi1->bandTable;
     const int entries = bf1->entries;
     const bool shortBlock = gi1->blockType == 2;
@@ -463,20 +463,20 @@ void intensityStereo(float* left, float* right, const Mp3L3GranuleInfo* gi1, con
     }
 
     // Last band of the second channel with anything in it, per window.
-    int windowLimit[3] = {-1, -1, -1};
+    int windowLimit[3] = { -1, -1, -1 };
     for (int e = 0; e < entries; ++e)
     {
         bool nonzero = false;
-        for (int i = start[e]; i < start[e + 1] && !nonzero; ++i)
+        for (int i = start[e]; i < start[e + 1] && ! nonzero; ++i)
             nonzero = right[i] != 0.0f;
-        if (!nonzero)
+        if (! nonzero)
             continue;
         for (int w = 0; w < 3; ++w)
             if (window[e] < 0 || window[e] == w)
                 if (bandNumber[e] > windowLimit[w])
                     windowLimit[w] = bandNumber[e];
     }
-    if (!shortBlock || gi1->mixedBlock)
+    if (! shortBlock || gi1->mixedBlock)
     {
         int largest = windowLimit[0];
         if (windowLimit[1] > largest)
@@ -494,7 +494,7 @@ void intensityStereo(float* left, float* right, const Mp3L3GranuleInfo* gi1, con
         const int w = window[e] < 0 ? 0 : window[e];
         const bool isBand = bandNumber[e] > windowLimit[w];
         int position = bf1->raw[e];
-        bool illegal = !mpeg1 && bf1->illegal[e];
+        bool illegal = ! mpeg1 && bf1->illegal[e];
         if (isBand && bandNumber[e] == lastBand)
         {
             // The last band carries no scale factor: it follows the band before it in the
@@ -503,7 +503,7 @@ void intensityStereo(float* left, float* right, const Mp3L3GranuleInfo* gi1, con
             if (previous >= 0 && windowLimit[w] < bandNumber[previous])
             {
                 position = bf1->raw[previous];
-                illegal = !mpeg1 && bf1->illegal[previous];
+                illegal = ! mpeg1 && bf1->illegal[previous];
             }
             else
             {
@@ -511,7 +511,7 @@ void intensityStereo(float* left, float* right, const Mp3L3GranuleInfo* gi1, con
                 illegal = false;
             }
         }
-        const bool legal = mpeg1 ? position < 7 : (position < 64 && !illegal);
+        const bool legal = mpeg1 ? position < 7 : (position < 64 && ! illegal);
         if (isBand && legal)
         {
             float kl;
@@ -544,14 +544,14 @@ void intensityStereo(float* left, float* right, const Mp3L3GranuleInfo* gi1, con
         }
         else if (ms)
         {
-            midSide(left, right, start[e], start[e + 1]);
+            midSide (left, right, start[e], start[e + 1]);
         }
     }
 }
 
 // ---- Reorder, alias reduction, IMDCT ------------------------------------------------
 
-void reorderShort(float* x, const uint8_t* bands, int firstShort, int entries)
+void reorderShort (float* x, const uint8_t* bands, int firstShort, int entries)
 {
     int line = 0;
     for (int e = 0; e < firstShort; ++e)
@@ -563,12 +563,12 @@ void reorderShort(float* x, const uint8_t* bands, int firstShort, int entries)
         for (int w = 0; w < 3; ++w)
             for (int i = 0; i < width; ++i)
                 tmp[3 * i + w] = x[line + w * width + i];
-        std::memcpy(x + line, tmp, static_cast<size_t>(3 * width) * sizeof(float));
+        std::memcpy (x + line, tmp, static_cast<size_t> (3 * width) * sizeof (float));
         line += 3 * width;
     }
 }
 
-void aliasReduce(float* x, int boundaries)
+void aliasReduce (float* x, int boundaries)
 {
     for (int sb = 1; sb <= boundaries; ++sb)
     {
@@ -590,7 +590,7 @@ void aliasReduce(float* x, int boundaries)
 // overlapped z[18..23] followed by the unwindowed y2[6..8] of the last short window.
 // Which reading applies is chosen by the current block's type: long types 0 and 1 follow
 // normal or stop blocks, short and stop blocks follow start or short blocks.
-void previousHalf(const float* ov, int blockType, float* prev)
+void previousHalf (const float* ov, int blockType, float* prev)
 {
     if (blockType == 0 || blockType == 1)
     {
@@ -613,13 +613,13 @@ void previousHalf(const float* ov, int blockType, float* prev)
         prev[i] = 0.0f;
 }
 
-void imdctLong(float* x, float* ov, int blockType, bool zeroInput)
+void imdctLong (float* x, float* ov, int blockType, bool zeroInput)
 {
     float prev[18];
-    previousHalf(ov, blockType, prev);
+    previousHalf (ov, blockType, prev);
     if (zeroInput)
     {
-        std::memcpy(x, prev, sizeof(prev));
+        std::memcpy (x, prev, sizeof (prev));
         for (int i = 0; i < 9; ++i)
             ov[i] = 0.0f;
         return;
@@ -645,13 +645,13 @@ void imdctLong(float* x, float* ov, int blockType, bool zeroInput)
         ov[i] = second[i];
 }
 
-void imdctShort(float* x, float* ov, bool zeroInput)
+void imdctShort (float* x, float* ov, bool zeroInput)
 {
     float prev[18];
-    previousHalf(ov, 2, prev);
+    previousHalf (ov, 2, prev);
     if (zeroInput)
     {
-        std::memcpy(x, prev, sizeof(prev));
+        std::memcpy (x, prev, sizeof (prev));
         for (int i = 0; i < 9; ++i)
             ov[i] = 0.0f;
         return;
@@ -694,7 +694,7 @@ void imdctShort(float* x, float* ov, bool zeroInput)
         ov[6 + i] = lastSecond[i];
 }
 
-void hybrid(float* x, float* overlap, const Mp3L3GranuleInfo* gi, int rate, int nonzeroEnd)
+void hybrid (float* x, float* overlap, const Mp3L3GranuleInfo* gi, int rate, int nonzeroEnd)
 {
     const bool shortBlock = gi->blockType == 2;
     const bool mixed = shortBlock && gi->mixedBlock;
@@ -702,7 +702,7 @@ void hybrid(float* x, float* overlap, const Mp3L3GranuleInfo* gi, int rate, int 
 
     if (shortBlock)
     {
-        reorderShort(x, gi->bandTable, mixed ? gi->longBandCount : 0, countEntries(gi->bandTable));
+        reorderShort (x, gi->bandTable, mixed ? gi->longBandCount : 0, countEntries (gi->bandTable));
         // Hazard: reordering moves values of the first windows to higher lines, so the
         // bound found in bitstream order no longer holds.
         if (nonzeroEnd > 0)
@@ -720,7 +720,7 @@ void hybrid(float* x, float* overlap, const Mp3L3GranuleInfo* gi, int rate, int 
     int boundaries = longSubbands == 32 ? 31 : (longSubbands > 0 ? longSubbands - 1 : 0);
     if (boundaries > active - 1)
         boundaries = active > 0 ? active - 1 : 0;
-    aliasReduce(x, boundaries);
+    aliasReduce (x, boundaries);
 
     for (int sb = 0; sb < 32; ++sb)
     {
@@ -728,9 +728,9 @@ void hybrid(float* x, float* overlap, const Mp3L3GranuleInfo* gi, int rate, int 
         float* ov = overlap + 9 * sb;
         const bool zero = sb >= active;
         if (sb < longSubbands)
-            imdctLong(band, ov, shortBlock ? 0 : gi->blockType, zero);
+            imdctLong (band, ov, shortBlock ? 0 : gi->blockType, zero);
         else
-            imdctShort(band, ov, zero);
+            imdctShort (band, ov, zero);
         if (sb & 1)
             for (int i = 1; i < 18; i += 2)
                 band[i] = -band[i];
@@ -739,19 +739,19 @@ void hybrid(float* x, float* overlap, const Mp3L3GranuleInfo* gi, int rate, int 
 
 } // namespace
 
-float mp3QuarterPowerScale(int n)
+float mp3QuarterPowerScale (int n)
 {
     float r = 1.0f;
     while (n > 0)
     {
         const int c = n < 120 ? n : 120;
-        r *= static_cast<float>((1 << 30) >> (c / 4)) * mp3QuarterPow[c % 4];
+        r *= static_cast<float> ((1 << 30) >> (c / 4)) * mp3QuarterPow[c % 4];
         n -= c;
     }
     return r;
 }
 
-float mp3Pow43(int v)
+float mp3Pow43 (int v)
 {
     if (v <= 128)
         return mp3Pow43Table[16 + v];
@@ -760,56 +760,56 @@ float mp3Pow43(int v)
     const int w = small ? 8 * v : v;
     const int h = (w & 32) ? 64 : 0;
     const int m = (w + h) / 64;
-    const float f = static_cast<float>((w % 64) - h) / static_cast<float>((w - w % 64) + h);
+    const float f = static_cast<float> ((w % 64) - h) / static_cast<float> ((w - w % 64) + h);
     return mp3Pow43Table[16 + m] * (1.0f + f * (4.0f / 3.0f + f * (2.0f / 9.0f))) * (small ? 16.0f : 256.0f);
 }
 
-int mp3ReadL3SideInfo(Mp3BitReader* br, Mp3L3GranuleInfo* gr, const uint8_t* header)
+int mp3ReadL3SideInfo (Mp3BitReader* br, Mp3L3GranuleInfo* gr, const uint8_t* header)
 {
-    const int channels = mp3HeaderChannels(header);
-    const bool mpeg1 = mp3HeaderIsMpeg1(header);
-    const int rate = rateNumber(header);
+    const int channels = mp3HeaderChannels (header);
+    const bool mpeg1 = mp3HeaderIsMpeg1 (header);
+    const int rate = rateNumber (header);
 
     int mainDataBegin;
     int granules;
     unsigned scfsiBits = 0;
     if (mpeg1)
     {
-        mainDataBegin = static_cast<int>(mp3GetBits(br, 9));
+        mainDataBegin = static_cast<int> (mp3GetBits (br, 9));
         // Private bits (5 mono, 3 stereo) with 4 scfsi bits per channel, read at once.
-        scfsiBits = mp3GetBits(br, channels == 1 ? 9 : 11) & (channels == 1 ? 0xFu : 0xFFu);
+        scfsiBits = mp3GetBits (br, channels == 1 ? 9 : 11) & (channels == 1 ? 0xFu : 0xFFu);
         granules = 2;
     }
     else
     {
         // 8 bits of main_data_begin, then 1 or 2 private bits.
-        mainDataBegin = static_cast<int>(mp3GetBits(br, channels == 1 ? 9 : 10) >> (channels == 1 ? 1 : 2));
+        mainDataBegin = static_cast<int> (mp3GetBits (br, channels == 1 ? 9 : 10) >> (channels == 1 ? 1 : 2));
         granules = 1;
     }
 
-    bool shortInChannel[2] = {false, false};
+    bool shortInChannel[2] = { false, false };
     int part23Sum = 0;
     for (int g = 0; g < granules; ++g)
     {
         for (int ch = 0; ch < channels; ++ch)
         {
             Mp3L3GranuleInfo* gi = gr + g * channels + ch;
-            std::memset(gi, 0, sizeof(*gi));
+            std::memset (gi, 0, sizeof (*gi));
             gi->bandTable = mp3BandsLong[rate];
-            gi->part23Length = static_cast<uint16_t>(mp3GetBits(br, part23Bits));
+            gi->part23Length = static_cast<uint16_t> (mp3GetBits (br, part23Bits));
             part23Sum += gi->part23Length;
-            gi->bigValues = static_cast<uint16_t>(mp3GetBits(br, bigValuesBits));
+            gi->bigValues = static_cast<uint16_t> (mp3GetBits (br, bigValuesBits));
             if (gi->bigValues > maxBigValues)
                 return -1;
-            gi->globalGain = static_cast<uint8_t>(mp3GetBits(br, globalGainBits));
-            gi->scalefacCompress = static_cast<uint16_t>(mp3GetBits(br, mpeg1 ? 4 : 9));
+            gi->globalGain = static_cast<uint8_t> (mp3GetBits (br, globalGainBits));
+            gi->scalefacCompress = static_cast<uint16_t> (mp3GetBits (br, mpeg1 ? 4 : 9));
             gi->longBandCount = 22;
-            if (mp3GetBits(br, 1))
+            if (mp3GetBits (br, 1))
             {
-                gi->blockType = static_cast<uint8_t>(mp3GetBits(br, 2));
+                gi->blockType = static_cast<uint8_t> (mp3GetBits (br, 2));
                 if (gi->blockType == 0)
                     return -1;
-                gi->mixedBlock = static_cast<uint8_t>(mp3GetBits(br, 1));
+                gi->mixedBlock = static_cast<uint8_t> (mp3GetBits (br, 1));
                 gi->regionCount[0] = 7;
                 gi->regionCount[1] = 255;
                 if (gi->blockType == 2)
@@ -830,21 +830,21 @@ int mp3ReadL3SideInfo(Mp3BitReader* br, Mp3L3GranuleInfo* gr, const uint8_t* hea
                     }
                 }
                 for (int i = 0; i < 2; ++i)
-                    gi->tableSelect[i] = static_cast<uint8_t>(mp3GetBits(br, tableSelectBits));
+                    gi->tableSelect[i] = static_cast<uint8_t> (mp3GetBits (br, tableSelectBits));
                 for (int i = 0; i < 3; ++i)
-                    gi->subblockGain[i] = static_cast<uint8_t>(mp3GetBits(br, subblockGainBits));
+                    gi->subblockGain[i] = static_cast<uint8_t> (mp3GetBits (br, subblockGainBits));
             }
             else
             {
                 for (int i = 0; i < 3; ++i)
-                    gi->tableSelect[i] = static_cast<uint8_t>(mp3GetBits(br, tableSelectBits));
-                gi->regionCount[0] = static_cast<uint8_t>(mp3GetBits(br, 4));
-                gi->regionCount[1] = static_cast<uint8_t>(mp3GetBits(br, 3));
+                    gi->tableSelect[i] = static_cast<uint8_t> (mp3GetBits (br, tableSelectBits));
+                gi->regionCount[0] = static_cast<uint8_t> (mp3GetBits (br, 4));
+                gi->regionCount[1] = static_cast<uint8_t> (mp3GetBits (br, 3));
                 gi->regionCount[2] = 255;
             }
-            gi->preflag = mpeg1 ? static_cast<uint8_t>(mp3GetBits(br, 1)) : (gi->scalefacCompress >= 500 ? 1 : 0);
-            gi->scalefacScale = static_cast<uint8_t>(mp3GetBits(br, 1));
-            gi->count1Table = static_cast<uint8_t>(mp3GetBits(br, 1));
+            gi->preflag = mpeg1 ? static_cast<uint8_t> (mp3GetBits (br, 1)) : (gi->scalefacCompress >= 500 ? 1 : 0);
+            gi->scalefacScale = static_cast<uint8_t> (mp3GetBits (br, 1));
+            gi->count1Table = static_cast<uint8_t> (mp3GetBits (br, 1));
         }
     }
     // scfsi belongs to the second granule, and only when neither granule of the channel
@@ -854,7 +854,7 @@ int mp3ReadL3SideInfo(Mp3BitReader* br, Mp3L3GranuleInfo* gr, const uint8_t* hea
         for (int ch = 0; ch < channels; ++ch)
         {
             const unsigned bits = (scfsiBits >> (4 * (channels - 1 - ch))) & 15u;
-            gr[channels + ch].scfsi = shortInChannel[ch] ? 0 : static_cast<uint8_t>(bits);
+            gr[channels + ch].scfsi = shortInChannel[ch] ? 0 : static_cast<uint8_t> (bits);
         }
     }
 
@@ -863,7 +863,7 @@ int mp3ReadL3SideInfo(Mp3BitReader* br, Mp3L3GranuleInfo* gr, const uint8_t* hea
     return mainDataBegin;
 }
 
-bool mp3RestoreReservoir(Mp3Decoder* dec, Mp3Scratch* s, Mp3BitReader* frameReader, int mainDataBegin)
+bool mp3RestoreReservoir (Mp3Decoder* dec, Mp3Scratch* s, Mp3BitReader* frameReader, int mainDataBegin)
 {
     const int startByte = frameReader->pos >> 3;
     int frameBytes = (frameReader->limit - frameReader->pos) / 8;
@@ -876,15 +876,15 @@ bool mp3RestoreReservoir(Mp3Decoder* dec, Mp3Scratch* s, Mp3BitReader* frameRead
     if (reservoirBytes < 0 || reservoirBytes > mp3MaxReservoirBytes)
         reservoirBytes = 0;
     const int have = reservoirBytes < mainDataBegin ? reservoirBytes : mainDataBegin;
-    std::memcpy(s->mainData, dec->reservoir + (reservoirBytes - have), static_cast<size_t>(have));
-    std::memcpy(s->mainData + have, frameReader->data + startByte, static_cast<size_t>(frameBytes));
+    std::memcpy (s->mainData, dec->reservoir + (reservoirBytes - have), static_cast<size_t> (have));
+    std::memcpy (s->mainData + have, frameReader->data + startByte, static_cast<size_t> (frameBytes));
     s->mainDataBytes = have + frameBytes;
-    std::memset(s->mainData + s->mainDataBytes, 0, mp3MainDataTail);
-    mp3BitReaderInit(&s->mainReader, s->mainData, s->mainDataBytes);
+    std::memset (s->mainData + s->mainDataBytes, 0, mp3MainDataTail);
+    mp3BitReaderInit (&s->mainReader, s->mainData, s->mainDataBytes);
     return reservoirBytes >= mainDataBegin;
 }
 
-void mp3SaveReservoir(Mp3Decoder* dec, const Mp3BitReader* mainReader)
+void mp3SaveReservoir (Mp3Decoder* dec, const Mp3BitReader* mainReader)
 {
     const int start = (mainReader->pos + 7) / 8;
     int remaining = mainReader->limit / 8 - start;
@@ -899,40 +899,40 @@ void mp3SaveReservoir(Mp3Decoder* dec, const Mp3BitReader* mainReader)
         from += remaining - mp3MaxReservoirBytes;
         remaining = mp3MaxReservoirBytes;
     }
-    std::memmove(dec->reservoir, mainReader->data + from, static_cast<size_t>(remaining));
+    std::memmove (dec->reservoir, mainReader->data + from, static_cast<size_t> (remaining));
     dec->reservoirBytes = remaining;
 }
 
-void mp3DecodeL3Granule(Mp3Decoder* dec, Mp3Scratch* s, const Mp3L3GranuleInfo* gr, int channels,
-                        const uint8_t* header, int granuleIndex)
+void mp3DecodeL3Granule (Mp3Decoder* dec, Mp3Scratch* s, const Mp3L3GranuleInfo* gr, int channels,
+                         const uint8_t* header, int granuleIndex)
 {
-    const bool intensity = channels == 2 && mp3HeaderIsJointIntensity(header);
-    const bool ms = channels == 2 && mp3HeaderIsMsStereo(header);
+    const bool intensity = channels == 2 && mp3HeaderIsJointIntensity (header);
+    const bool ms = channels == 2 && mp3HeaderIsMsStereo (header);
     BandFactors factors[2];
-    int nonzeroEnd[2] = {0, 0};
+    int nonzeroEnd[2] = { 0, 0 };
 
     for (int ch = 0; ch < channels; ++ch)
     {
         const Mp3L3GranuleInfo* gi = gr + ch;
         const int limit = s->mainReader.pos + gi->part23Length;
-        readScaleFactors(s, gi, header, ch, granuleIndex, intensity && ch == 1, &factors[ch]);
-        computeFactors(gi, header, &factors[ch]);
-        nonzeroEnd[ch] = decodeSpectrum(s, gi, &factors[ch], limit, s->granule[ch]);
+        readScaleFactors (s, gi, header, ch, granuleIndex, intensity && ch == 1, &factors[ch]);
+        computeFactors (gi, header, &factors[ch]);
+        nonzeroEnd[ch] = decodeSpectrum (s, gi, &factors[ch], limit, s->granule[ch]);
         // The next channel or granule starts exactly at this one's limit.
         s->mainReader.pos = limit;
     }
 
     if (intensity)
-        intensityStereo(s->granule[0], s->granule[1], gr + 1, &factors[1], header);
+        intensityStereo (s->granule[0], s->granule[1], gr + 1, &factors[1], header);
     else if (ms)
-        midSide(s->granule[0], s->granule[1], 0, linesPerGranule);
+        midSide (s->granule[0], s->granule[1], 0, linesPerGranule);
     if (intensity || ms)
     {
         const int both = nonzeroEnd[0] > nonzeroEnd[1] ? nonzeroEnd[0] : nonzeroEnd[1];
         nonzeroEnd[0] = nonzeroEnd[1] = both;
     }
 
-    const int rate = rateNumber(header);
+    const int rate = rateNumber (header);
     for (int ch = 0; ch < channels; ++ch)
-        hybrid(s->granule[ch], dec->overlap[ch], gr + ch, rate, nonzeroEnd[ch]);
+        hybrid (s->granule[ch], dec->overlap[ch], gr + ch, rate, nonzeroEnd[ch]);
 }

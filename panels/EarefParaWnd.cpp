@@ -6,7 +6,7 @@ using namespace ReverbPanelLook;
 
 namespace
 {
-    constexpr double engineStartRate = 48000.0;
+constexpr double engineStartRate = 48000.0;
 }
 
 EarefParaWnd::EarefParaWnd()
@@ -18,7 +18,8 @@ EarefParaWnd::EarefParaWnd()
         programModel.addItem (program.name);
 
     setUpList (*this, programList, programModel,
-               [this] (int row, juce::ListBox* list) { onProgramSelected (row, list); });
+               [this] (int row, juce::ListBox* list)
+               { onProgramSelected (row, list); });
 
     for (int i = 0; i < numRows; ++i)
     {

@@ -42,11 +42,11 @@ public:
     // as a user would.
     std::unique_ptr<ReverbEarefDSP> dsp;
     std::array<juce::Label, numRows> nameLabels;
-    std::array<juce::Slider, numRows> sliders;    // row 1 (Wet Level) is hidden, row 2 unused
+    std::array<juce::Slider, numRows> sliders; // row 1 (Wet Level) is hidden, row 2 unused
     std::array<juce::Label, numRows> valueLabels;
     MyListBoxModel programModel;
     juce::ListBox programList;
-    juce::LookAndFeel_V3 lookAndFeel;             // of the four knobs
+    juce::LookAndFeel_V3 lookAndFeel; // of the four knobs
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EarefParaWnd)

@@ -20,17 +20,16 @@ void MyComboBox::showPopup()
     // The menu can outlive a combo box that is deleted while it is open.
     juce::WeakReference<MyComboBox> safeThis (this);
     menu.showMenuAsync (options, [safeThis] (int itemId)
-    {
+                        {
         if (auto* box = safeThis.get())
-            box->handleMenuResult (itemId);
-    });
+            box->handleMenuResult (itemId); });
 }
 
 void MyComboBox::handleMenuResult (int itemId)
 {
     if (isPopupActive())
     {
-        hidePopup();   // clears the mark, dismisses the menus and repaints
+        hidePopup(); // clears the mark, dismisses the menus and repaints
         juce::PopupMenu::dismissAllActiveMenus();
         repaint();
     }

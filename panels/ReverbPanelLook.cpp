@@ -10,16 +10,20 @@ juce::String formatValue (float value, const char* unit, ValueFormat format)
 
     switch (format)
     {
-        case ValueFormat::oneDecimal:  text = juce::String::formatted ("%.1f", (double) value); break;
-        case ValueFormat::twoDecimals: text = juce::String::formatted ("%.2f", (double) value); break;
+        case ValueFormat::oneDecimal:
+            text = juce::String::formatted ("%.1f", (double) value);
+            break;
+        case ValueFormat::twoDecimals:
+            text = juce::String::formatted ("%.2f", (double) value);
+            break;
         case ValueFormat::whole:
         default:
             // Truncated toward zero, as a C cast does; values outside int's
             // range (or NaN) cannot be cast and are pinned instead.
-            const int whole = value != value ? 0
-                            : value >= 2147483647.0f ? std::numeric_limits<int>::max()
-                            : value <= -2147483648.0f ? std::numeric_limits<int>::min()
-                            : (int) value;
+            const int whole = value != value            ? 0
+                              : value >= 2147483647.0f  ? std::numeric_limits<int>::max()
+                              : value <= -2147483648.0f ? std::numeric_limits<int>::min()
+                                                        : (int) value;
             text = juce::String (whole);
             break;
     }
@@ -31,10 +35,13 @@ double stepFor (ValueFormat format) noexcept
 {
     switch (format)
     {
-        case ValueFormat::oneDecimal:  return 0.1;
-        case ValueFormat::twoDecimals: return 0.01;
+        case ValueFormat::oneDecimal:
+            return 0.1;
+        case ValueFormat::twoDecimals:
+            return 0.01;
         case ValueFormat::whole:
-        default:                       return 1.0;
+        default:
+            return 1.0;
     }
 }
 
@@ -133,4 +140,4 @@ void detachLook (juce::Slider* first, int count)
     for (int i = 0; i < count; ++i)
         first[i].setLookAndFeel (nullptr);
 }
-}
+} // namespace ReverbPanelLook

@@ -9,26 +9,26 @@
 
 namespace
 {
-    std::unique_ptr<juce::AudioBuffer<float>> allocateStereo (juce::int64 frames)
-    {
-        if (! AudioFileSource::isPlausibleLength (frames))
-            return {};
+std::unique_ptr<juce::AudioBuffer<float>> allocateStereo (juce::int64 frames)
+{
+    if (! AudioFileSource::isPlausibleLength (frames))
+        return {};
 
-        try
-        {
-            auto buffer = std::make_unique<juce::AudioBuffer<float>> (2, (int) frames);
-            if (buffer->getWritePointer (0) == nullptr || buffer->getWritePointer (1) == nullptr)
-                return {};
-            // A short or failing read must leave silence, never stale memory.
-            buffer->clear();
-            return buffer;
-        }
-        catch (const std::bad_alloc&)
-        {
+    try
+    {
+        auto buffer = std::make_unique<juce::AudioBuffer<float>> (2, (int) frames);
+        if (buffer->getWritePointer (0) == nullptr || buffer->getWritePointer (1) == nullptr)
             return {};
-        }
+        // A short or failing read must leave silence, never stale memory.
+        buffer->clear();
+        return buffer;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return {};
     }
 }
+} // namespace
 
 bool AudioFileSource::isPlausibleLength (juce::int64 frames)
 {

@@ -17,7 +17,7 @@ public:
     static constexpr int blockFrames = 1024;
     static constexpr int minimumFrames = 20480;
     static constexpr double minimumRate = 8000.0;
-    static constexpr double maximumCompressionRatio = 16384.0;   // 16-bit PCM bytes per file byte
+    static constexpr double maximumCompressionRatio = 16384.0; // 16-bit PCM bytes per file byte
 
     AudioFileSource() = default;
 
@@ -65,4 +65,4 @@ std::unique_ptr<juce::FileChooser> makeAudioFileChooser (const juce::File& start
 
 /** Open mode with files selectable. */
 constexpr int audioFileChooserFlags = juce::FileBrowserComponent::openMode
-                                    | juce::FileBrowserComponent::canSelectFiles;
+                                      | juce::FileBrowserComponent::canSelectFiles;

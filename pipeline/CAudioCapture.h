@@ -34,7 +34,7 @@ public:
     void getNextAudioBlock (const juce::AudioSourceChannelInfo& bufferToFill) override;
 
     //==============================================================================
-    std::atomic<double> sampleRate { 0.0 };     // 0 while the device does not run
+    std::atomic<double> sampleRate { 0.0 }; // 0 while the device does not run
     std::atomic<int> blockSize { 0 };
     std::unique_ptr<FloatRingBuffer> captureFifo;
 

@@ -21,8 +21,8 @@
 class FloatRingBuffer
 {
 public:
-    static constexpr int fifoCapacity = 64000;     // samples
-    static constexpr int storageSamples = 64064;   // allocated; the tail is spare
+    static constexpr int fifoCapacity = 64000; // samples
+    static constexpr int storageSamples = 64064; // allocated; the tail is spare
 
     FloatRingBuffer();
 

@@ -70,4 +70,4 @@ int drainFrames (FloatRingBuffer& fifo, float* left, float* right, int numFrames
 
     return taken;
 }
-}
+} // namespace outputpath

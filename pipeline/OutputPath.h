@@ -16,21 +16,21 @@ public:
     functions so that the queue arithmetic can be checked without a device. */
 namespace outputpath
 {
-    /** Frames a block of numFrames at sourceRate becomes at deviceRate:
+/** Frames a block of numFrames at sourceRate becomes at deviceRate:
         truncated, 0 while the device is stopped or the source rate is unknown. */
-    int bridgedFrameCount (int numFrames, double deviceRate, int sourceRate) noexcept;
+int bridgedFrameCount (int numFrames, double deviceRate, int sourceRate) noexcept;
 
-    /** Converts one block on its own (no state carried between blocks) by
+/** Converts one block on its own (no state carried between blocks) by
         linear interpolation, or copies it when the rates are equal.
         out must hold bridgedFrameCount() frames per channel. Returns that count. */
-    int bridgeBlock (const float* const* in, int numFrames, int sourceRate,
-                     double deviceRate, float* const* out) noexcept;
+int bridgeBlock (const float* const* in, int numFrames, int sourceRate,
+                 double deviceRate, float* const* out) noexcept;
 
-    /** [producer] Appends frames to the ring, left then right. */
-    void queueFrames (FloatRingBuffer& fifo, const float* left, const float* right, int numFrames) noexcept;
+/** [producer] Appends frames to the ring, left then right. */
+void queueFrames (FloatRingBuffer& fifo, const float* left, const float* right, int numFrames) noexcept;
 
-    /** [consumer, audio thread] Fills numFrames of left/right from the ring, a
+/** [consumer, audio thread] Fills numFrames of left/right from the ring, a
         whole frame at a time; what the ring lacks stays as it was (silence after
         a clear). Returns the frames taken. */
-    int drainFrames (FloatRingBuffer& fifo, float* left, float* right, int numFrames) noexcept;
-}
+int drainFrames (FloatRingBuffer& fifo, float* left, float* right, int numFrames) noexcept;
+} // namespace outputpath

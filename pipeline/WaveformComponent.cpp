@@ -7,8 +7,10 @@ WaveformComponent::Column WaveformComponent::columnOf (const float* samples, int
     for (int i = 0; i < numSamples; ++i)
     {
         const auto s = samples[i];
-        if (s < c.minimum) c.minimum = s;   // false for NaN
-        if (s > c.maximum) c.maximum = s;
+        if (s < c.minimum)
+            c.minimum = s; // false for NaN
+        if (s > c.maximum)
+            c.maximum = s;
     }
 
     c.minimum = juce::jmax (c.minimum, -1.0f);
@@ -67,18 +69,18 @@ void WaveformComponent::handleCommandMessage (int commandId)
 
 namespace
 {
-    // One pixel wide, at least one pixel tall, so a silent block still shows
-    // as a point on its centre line.
-    void drawColumn (juce::Graphics& g, int x, float centre, float scale, WaveformComponent::Column c)
-    {
-        // A block of NaNs leaves the column at (1, -1): its line still spans
-        // the whole range, drawn from the lower end.
-        const auto a = centre + scale * c.minimum;
-        const auto b = centre + scale * c.maximum;
-        const auto top = juce::jmin (a, b);
-        g.fillRect (juce::Rectangle<float> ((float) x, top, 1.0f, juce::jmax (1.0f, juce::jmax (a, b) - top)));
-    }
+// One pixel wide, at least one pixel tall, so a silent block still shows
+// as a point on its centre line.
+void drawColumn (juce::Graphics& g, int x, float centre, float scale, WaveformComponent::Column c)
+{
+    // A block of NaNs leaves the column at (1, -1): its line still spans
+    // the whole range, drawn from the lower end.
+    const auto a = centre + scale * c.minimum;
+    const auto b = centre + scale * c.maximum;
+    const auto top = juce::jmin (a, b);
+    g.fillRect (juce::Rectangle<float> ((float) x, top, 1.0f, juce::jmax (1.0f, juce::jmax (a, b) - top)));
 }
+} // namespace
 
 void WaveformComponent::paint (juce::Graphics& g)
 {

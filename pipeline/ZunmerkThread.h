@@ -27,7 +27,7 @@ public:
     void run() override;
 
 private:
-    juce::WaitableEvent wakeEvent { false };   // resets itself: ticks during a step count once
+    juce::WaitableEvent wakeEvent { false }; // resets itself: ticks during a step count once
     std::atomic<Owner*> owner;
 
     JUCE_DECLARE_NON_COPYABLE (ZunmerkThread)

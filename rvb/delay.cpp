@@ -2,23 +2,28 @@
 
 #include <algorithm>
 
-namespace rvb {
+namespace rvb
+{
 
-namespace {
+namespace
+{
 
 // Moves a line's content into a new buffer of n samples by draining it through
 // `next` (one output per call, oldest first). When the old length s <= n its s
 // outputs fill new[n - s .. n - 1]; when s > n the first s - n outputs are dropped
 // and the next n fill new[0 .. n - 1].
 template <typename Next>
-void carryover(float* dest, std::int32_t n, std::int32_t s, Next next)
+void carryover (float* dest, std::int32_t n, std::int32_t s, Next next)
 {
     if (s <= 0)
         return;
-    if (s <= n) {
+    if (s <= n)
+    {
         for (std::int32_t k = 0; k < s; ++k)
             dest[n - s + k] = next();
-    } else {
+    }
+    else
+    {
         for (std::int32_t k = 0; k < s - n; ++k)
             next();
         for (std::int32_t k = 0; k < n; ++k)
@@ -26,7 +31,7 @@ void carryover(float* dest, std::int32_t n, std::int32_t s, Next next)
     }
 }
 
-void release(float*& buffer)
+void release (float*& buffer)
 {
     delete[] buffer;
     buffer = nullptr;
@@ -35,16 +40,17 @@ void release(float*& buffer)
 } // namespace
 
 //==============================================================================
-allpass_f::~allpass_f() { release(buffer); }
+allpass_f::~allpass_f() { release (buffer); }
 
-void allpass_f::setsize(std::int32_t n)
+void allpass_f::setsize (std::int32_t n)
 {
     if (n <= 0)
         return;
-    float* fresh = new float[static_cast<std::size_t>(n)]();
+    float* fresh = new float[static_cast<std::size_t> (n)]();
     if (buffer != nullptr)
-        carryover(fresh, n, length, [this] { return process(0.0f); });
-    release(buffer);
+        carryover (fresh, n, length, [this]
+                   { return process (0.0f); });
+    release (buffer);
     buffer = fresh;
     index = 0;
     length = n;
@@ -54,7 +60,7 @@ void allpass_f::mute()
 {
     if (buffer == nullptr || length == 0)
         return;
-    zerofill(buffer, length);
+    zerofill (buffer, length);
     index = 0;
 }
 
@@ -62,21 +68,22 @@ void allpass_f::free()
 {
     if (buffer == nullptr || length == 0)
         return;
-    release(buffer);
+    release (buffer);
     length = index = 0;
 }
 
 //==============================================================================
-comb_f::~comb_f() { release(buffer); }
+comb_f::~comb_f() { release (buffer); }
 
-void comb_f::setsize(std::int32_t n)
+void comb_f::setsize (std::int32_t n)
 {
     if (n <= 0)
         return;
-    float* fresh = new float[static_cast<std::size_t>(n)]();
+    float* fresh = new float[static_cast<std::size_t> (n)]();
     if (buffer != nullptr)
-        carryover(fresh, n, length, [this] { return process(0.0f); });
-    release(buffer);
+        carryover (fresh, n, length, [this]
+                   { return process (0.0f); });
+    release (buffer);
     buffer = fresh;
     index = 0;
     length = n;
@@ -87,7 +94,7 @@ void comb_f::mute()
 {
     if (buffer == nullptr || length == 0)
         return;
-    zerofill(buffer, length);
+    zerofill (buffer, length);
     filterstore = 0.0f;
     index = 0;
 }
@@ -96,24 +103,24 @@ void comb_f::free()
 {
     if (buffer == nullptr || length == 0)
         return;
-    release(buffer);
+    release (buffer);
     length = index = 0;
 }
 
 //==============================================================================
-modline_f::~modline_f() { release(buffer); }
+modline_f::~modline_f() { release (buffer); }
 
-void modline_f::setsize(std::int32_t n, std::int32_t mod)
+void modline_f::setsize (std::int32_t n, std::int32_t mod)
 {
     if (n <= 0)
         return;
-    const std::int32_t m = std::clamp(mod, 0, n);
-    float* fresh = new float[static_cast<std::size_t>(n) + static_cast<std::size_t>(m)]();
-    release(buffer);
+    const std::int32_t m = std::clamp (mod, 0, n);
+    float* fresh = new float[static_cast<std::size_t> (n) + static_cast<std::size_t> (m)]();
+    release (buffer);
     buffer = fresh;
     length = n + m;
     modsize = m;
-    moddepth = static_cast<float>(m);
+    moddepth = static_cast<float> (m);
     readindex = 2 * m;
     writeindex = 0;
     z1 = 0.0f;
@@ -123,7 +130,7 @@ void modline_f::mute()
 {
     if (buffer == nullptr || length == 0)
         return;
-    zerofill(buffer, length);
+    zerofill (buffer, length);
     writeindex = 0;
     z1 = 0.0f;
     readindex = 2 * modsize;
@@ -133,23 +140,26 @@ void modline_f::free()
 {
     if (buffer == nullptr || length == 0)
         return;
-    release(buffer);
+    release (buffer);
     length = readindex = writeindex = 0;
 }
 
 //==============================================================================
 allpass2_f::~allpass2_f() { free(); }
 
-void allpass2_f::setsize(std::int32_t n1, std::int32_t n2)
+void allpass2_f::setsize (std::int32_t n1, std::int32_t n2)
 {
     if (n1 <= 0 || n2 <= 0)
         return;
     free();
-    buffer1 = new float[static_cast<std::size_t>(n1)]();
-    try {
-        buffer2 = new float[static_cast<std::size_t>(n2)]();
-    } catch (...) {
-        release(buffer1);
+    buffer1 = new float[static_cast<std::size_t> (n1)]();
+    try
+    {
+        buffer2 = new float[static_cast<std::size_t> (n2)]();
+    }
+    catch (...)
+    {
+        release (buffer1);
         throw;
     }
     length1 = n1;
@@ -161,31 +171,34 @@ void allpass2_f::mute()
 {
     if (buffer1 == nullptr || buffer2 == nullptr)
         return;
-    zerofill(buffer1, length1);
-    zerofill(buffer2, length2);
+    zerofill (buffer1, length1);
+    zerofill (buffer2, length2);
 }
 
 void allpass2_f::free()
 {
-    release(buffer1);
-    release(buffer2);
+    release (buffer1);
+    release (buffer2);
     length1 = index1 = length2 = index2 = 0;
 }
 
 //==============================================================================
 allpass3_f::~allpass3_f() { free(); }
 
-void allpass3_f::setsize(std::int32_t a, std::int32_t mod, std::int32_t b, std::int32_t c)
+void allpass3_f::setsize (std::int32_t a, std::int32_t mod, std::int32_t b, std::int32_t c)
 {
     if (a <= 0 || b <= 0 || c <= 0)
         return;
-    const std::int32_t m = std::clamp(mod, 0, a);
+    const std::int32_t m = std::clamp (mod, 0, a);
     free();
-    try {
-        buffer1 = new float[static_cast<std::size_t>(a) + static_cast<std::size_t>(m)]();
-        buffer2 = new float[static_cast<std::size_t>(b)]();
-        buffer3 = new float[static_cast<std::size_t>(c)]();
-    } catch (...) {
+    try
+    {
+        buffer1 = new float[static_cast<std::size_t> (a) + static_cast<std::size_t> (m)]();
+        buffer2 = new float[static_cast<std::size_t> (b)]();
+        buffer3 = new float[static_cast<std::size_t> (c)]();
+    }
+    catch (...)
+    {
         free();
         throw;
     }
@@ -193,7 +206,7 @@ void allpass3_f::setsize(std::int32_t a, std::int32_t mod, std::int32_t b, std::
     readindex1 = 2 * m;
     writeindex1 = 0;
     modsize = m;
-    moddepth = static_cast<float>(m);
+    moddepth = static_cast<float> (m);
     length2 = b;
     length3 = c;
     mute();
@@ -203,18 +216,18 @@ void allpass3_f::mute()
 {
     if (buffer1 == nullptr || buffer2 == nullptr || buffer3 == nullptr)
         return;
-    zerofill(buffer1, length1);
-    zerofill(buffer2, length2);
-    zerofill(buffer3, length3);
+    zerofill (buffer1, length1);
+    zerofill (buffer2, length2);
+    zerofill (buffer3, length3);
     writeindex1 = 0;
     readindex1 = 2 * modsize;
 }
 
 void allpass3_f::free()
 {
-    release(buffer1);
-    release(buffer2);
-    release(buffer3);
+    release (buffer1);
+    release (buffer2);
+    release (buffer3);
     length1 = readindex1 = writeindex1 = 0;
     length2 = index2 = length3 = index3 = 0;
     modsize = 0;
@@ -222,22 +235,22 @@ void allpass3_f::free()
 }
 
 //==============================================================================
-delay_f::~delay_f() { release(buffer); }
+delay_f::~delay_f() { release (buffer); }
 
-void delay_f::setsize(std::int32_t n)
+void delay_f::setsize (std::int32_t n)
 {
     if (n <= 0)
         return;
-    float* fresh = new float[static_cast<std::size_t>(n)]();
+    float* fresh = new float[static_cast<std::size_t> (n)]();
     if (buffer != nullptr)
-        carryover(fresh, n, length, [this] {
+        carryover (fresh, n, length, [this]
+                   {
             const float v = buffer[index];
             buffer[index] = 0.0f;
             if (++index >= length)
                 index = 0;
-            return v;
-        });
-    release(buffer);
+            return v; });
+    release (buffer);
     buffer = fresh;
     index = 0;
     length = n;
@@ -247,7 +260,7 @@ void delay_f::mute()
 {
     if (buffer == nullptr || length == 0)
         return;
-    zerofill(buffer, length);
+    zerofill (buffer, length);
     index = 0;
 }
 
@@ -255,47 +268,52 @@ void delay_f::free()
 {
     if (buffer == nullptr || length == 0)
         return;
-    release(buffer);
+    release (buffer);
     length = index = 0;
 }
 
 //==============================================================================
-delayline_f::~delayline_f() { release(buffer); }
+delayline_f::~delayline_f() { release (buffer); }
 
 void delayline_f::mute()
 {
     if (buffer == nullptr || length == 0)
         return;
-    zerofill(buffer, length);
+    zerofill (buffer, length);
 }
 
-std::int32_t delayline_f::mstosamples(float ms)
+std::int32_t delayline_f::mstosamples (float ms)
 {
-    const auto n = static_cast<std::int32_t>(static_cast<double>(ms * samplerate) * 0.001);
-    return primemode ? nextprime(n) : n;
+    const auto n = static_cast<std::int32_t> (static_cast<double> (ms * samplerate) * 0.001);
+    return primemode ? nextprime (n) : n;
 }
 
-void delayline_f::setsize(std::int32_t n)
+void delayline_f::setsize (std::int32_t n)
 {
     if (n <= 0)
         return;
-    float* fresh = new float[static_cast<std::size_t>(n)]();
+    float* fresh = new float[static_cast<std::size_t> (n)]();
     const std::int32_t s = buffer != nullptr ? length : 0;
-    auto old = [this](std::int32_t k) {
+    auto old = [this] (std::int32_t k)
+    {
         std::int32_t p = index + k;
         if (p >= length)
             p -= length;
         return buffer[p];
     };
-    if (s <= n) {
+    if (s <= n)
+    {
         for (std::int32_t k = 0; k < s; ++k)
-            fresh[n - s + k] = old(k);
-    } else {
-        for (std::int32_t k = 0; k < n; ++k)
-            fresh[k] = old(k);
+            fresh[n - s + k] = old (k);
     }
-    if (buffer != nullptr) {
-        release(buffer);
+    else
+    {
+        for (std::int32_t k = 0; k < n; ++k)
+            fresh[k] = old (k);
+    }
+    if (buffer != nullptr)
+    {
+        release (buffer);
         index = 0;
     }
     buffer = fresh;
@@ -306,7 +324,7 @@ void delayline_f::free()
 {
     if (buffer == nullptr || length == 0)
         return;
-    release(buffer);
+    release (buffer);
     length = index = 0;
 }
 

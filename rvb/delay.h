@@ -15,32 +15,34 @@
 #include <cmath>
 #include <cstdint>
 
-namespace rvb {
+namespace rvb
+{
 
 //==============================================================================
 // Schroeder all-pass.
-struct allpass_f {
+struct allpass_f
+{
     allpass_f() = default;
     ~allpass_f();
-    allpass_f(const allpass_f&) = delete;
-    allpass_f& operator=(const allpass_f&) = delete;
+    allpass_f (const allpass_f&) = delete;
+    allpass_f& operator= (const allpass_f&) = delete;
 
     // New zeroed buffer of n; the old content is carried over by running the old
     // line's own step with input 0 (see carryover()). n <= 0 changes nothing.
-    void setsize(std::int32_t n);
+    void setsize (std::int32_t n);
     void mute();
     void free();
-    void setfeedback(float x) { feedback = x; }
+    void setfeedback (float x) { feedback = x; }
     float getfeedback() const { return feedback; }
     std::int32_t getsize() const { return length; }
 
-    float process(float in)
+    float process (float in)
     {
         if (length <= 0)
             return in;
         const float b = buffer[index];
         const float t = in + feedback * b;
-        const float out = flush(b - feedback * t);
+        const float out = flush (b - feedback * t);
         buffer[index] = t;
         if (++index >= length)
             index = 0;
@@ -55,31 +57,32 @@ struct allpass_f {
 
 //==============================================================================
 // Feedback comb with a one-pole damping low-pass in the loop.
-struct comb_f {
+struct comb_f
+{
     comb_f() = default;
     ~comb_f();
-    comb_f(const comb_f&) = delete;
-    comb_f& operator=(const comb_f&) = delete;
+    comb_f (const comb_f&) = delete;
+    comb_f& operator= (const comb_f&) = delete;
 
     // As allpass_f::setsize with the comb's own step; filterstore is then 0.
-    void setsize(std::int32_t n);
+    void setsize (std::int32_t n);
     void mute();
     void free();
     // damp1 = x, damp2 = 1 - x.
-    void setdamp(float x)
+    void setdamp (float x)
     {
         damp1 = x;
         damp2 = 1.0f - x;
     }
-    void setfeedback(float x) { feedback = x; }
+    void setfeedback (float x) { feedback = x; }
     float getfeedback() const { return feedback; }
     std::int32_t getsize() const { return length; }
 
-    float process(float in)
+    float process (float in)
     {
         if (length <= 0)
             return 0.0f;
-        const float out = flush(buffer[index]);
+        const float out = flush (buffer[index]);
         filterstore = out * damp2 + filterstore * damp1;
         buffer[index] = filterstore * feedback + in;
         if (++index >= length)
@@ -102,23 +105,24 @@ struct comb_f {
 // sized for (a modulation beyond +-1, a depth larger than the room or a NaN would
 // otherwise read outside the buffer). Returns the whole and fractional parts and
 // the two read positions behind `readindex`.
-struct modread {
+struct modread
+{
     std::int32_t r0;
     std::int32_t r1;
     float frac;
 };
 
-inline modread modreadpos(float moddepth, float mod, std::int32_t readindex, std::int32_t length,
-                          std::int32_t modsize) noexcept
+inline modread modreadpos (float moddepth, float mod, std::int32_t readindex, std::int32_t length,
+                           std::int32_t modsize) noexcept
 {
-    float pos = static_cast<float>(static_cast<double>(moddepth) * (static_cast<double>(mod) + 1.0));
-    const float maxpos = static_cast<float>(2 * modsize);
-    if (!(pos >= 0.0f)) // also catches NaN
+    float pos = static_cast<float> (static_cast<double> (moddepth) * (static_cast<double> (mod) + 1.0));
+    const float maxpos = static_cast<float> (2 * modsize);
+    if (! (pos >= 0.0f)) // also catches NaN
         pos = 0.0f;
     if (pos > maxpos)
         pos = maxpos;
-    const float whole = std::floor(pos);
-    const auto i = static_cast<std::int32_t>(whole);
+    const float whole = std::floor (pos);
+    const auto i = static_cast<std::int32_t> (whole);
     modread m;
     m.frac = pos - whole;
     m.r0 = readindex - i;
@@ -135,14 +139,15 @@ inline modread modreadpos(float moddepth, float mod, std::int32_t readindex, std
 // and the modulated delay. The read index runs 2 * modsize ahead of the write
 // index; pos in [0, 2 * moddepth] swings the delay between n - modsize and
 // n + modsize.
-struct modline_f {
+struct modline_f
+{
     modline_f() = default;
     ~modline_f();
-    modline_f(const modline_f&) = delete;
-    modline_f& operator=(const modline_f&) = delete;
+    modline_f (const modline_f&) = delete;
+    modline_f& operator= (const modline_f&) = delete;
 
     // m = mod clamped to [0, n]; new zeroed buffer of n + m (old content dropped).
-    void setsize(std::int32_t n, std::int32_t mod);
+    void setsize (std::int32_t n, std::int32_t mod);
     // Clears the buffer and the read state.
     void mute();
     void free();
@@ -158,10 +163,10 @@ struct modline_f {
 
 protected:
     // Reads the modulated, interpolated sample into z1 and advances the read index.
-    void readinterpolated(float mod)
+    void readinterpolated (float mod)
     {
-        const modread m = modreadpos(moddepth, mod, readindex, length, modsize);
-        z1 = flush((buffer[m.r0] - z1) * (1.0f - m.frac) + buffer[m.r1]);
+        const modread m = modreadpos (moddepth, mod, readindex, length, modsize);
+        z1 = flush ((buffer[m.r0] - z1) * (1.0f - m.frac) + buffer[m.r1]);
         if (++readindex >= length)
             readindex = 0;
     }
@@ -169,7 +174,8 @@ protected:
 
 //==============================================================================
 // Modulated all-pass on a modulated line.
-struct allpassm_f : modline_f {
+struct allpassm_f : modline_f
+{
     void mute()
     {
         if (buffer == nullptr || length == 0)
@@ -178,18 +184,18 @@ struct allpassm_f : modline_f {
         currentfeedback = feedback;
     }
     // Sets both feedback and currentfeedback.
-    void setfeedback(float x)
+    void setfeedback (float x)
     {
         feedback = x;
         currentfeedback = x;
     }
-    void setdecay(float x) { decay = x; }
+    void setdecay (float x) { decay = x; }
 
-    float process(float in, float mod)
+    float process (float in, float mod)
     {
         if (length <= 0)
             return in;
-        readinterpolated(mod);
+        readinterpolated (mod);
         buffer[writeindex] = z1 * currentfeedback + in;
         const float out = z1 - currentfeedback * buffer[writeindex];
         if (++writeindex >= length)
@@ -197,11 +203,11 @@ struct allpassm_f : modline_f {
         return out;
     }
 
-    float processdecay(float in, float mod)
+    float processdecay (float in, float mod)
     {
         if (length <= 0)
             return in;
-        readinterpolated(mod);
+        readinterpolated (mod);
         buffer[writeindex] = z1 * currentfeedback + in;
         const float out = decay * z1 - currentfeedback * buffer[writeindex];
         if (++writeindex >= length)
@@ -216,32 +222,33 @@ struct allpassm_f : modline_f {
 
 //==============================================================================
 // Two nested all-passes on two buffers.
-struct allpass2_f {
+struct allpass2_f
+{
     allpass2_f() = default;
     ~allpass2_f();
-    allpass2_f(const allpass2_f&) = delete;
-    allpass2_f& operator=(const allpass2_f&) = delete;
+    allpass2_f (const allpass2_f&) = delete;
+    allpass2_f& operator= (const allpass2_f&) = delete;
 
     // Any length <= 0 changes nothing. Releases both buffers, allocates new ones
     // and mutes them; on allocation failure the record is left without buffers.
-    void setsize(std::int32_t n1, std::int32_t n2);
+    void setsize (std::int32_t n1, std::int32_t n2);
     void mute();
     void free();
-    void setfeedback1(float x) { feedback1 = x; }
-    void setfeedback2(float x) { feedback2 = x; }
-    void setdecay1(float x) { decay1 = x; }
-    void setdecay2(float x) { decay2 = x; }
+    void setfeedback1 (float x) { feedback1 = x; }
+    void setfeedback2 (float x) { feedback2 = x; }
+    void setdecay1 (float x) { decay1 = x; }
+    void setdecay2 (float x) { decay2 = x; }
 
-    float process(float in)
+    float process (float in)
     {
         if (buffer1 == nullptr || buffer2 == nullptr)
             return in;
         const float b2 = buffer2[index2];
         float x = in + feedback2 * b2;
-        const float out = flush(decay2 * b2 - feedback2 * x);
+        const float out = flush (decay2 * b2 - feedback2 * x);
         const float b1 = buffer1[index1];
         x = x + feedback1 * b1;
-        buffer2[index2] = flush(decay1 * b1 - feedback1 * x);
+        buffer2[index2] = flush (decay1 * b1 - feedback1 * x);
         buffer1[index1] = x;
         if (++index1 >= length1)
             index1 = 0;
@@ -265,38 +272,39 @@ struct allpass2_f {
 //==============================================================================
 // Three nested all-passes; the innermost buffer is read with modulation and
 // linear interpolation.
-struct allpass3_f {
+struct allpass3_f
+{
     allpass3_f() = default;
     ~allpass3_f();
-    allpass3_f(const allpass3_f&) = delete;
-    allpass3_f& operator=(const allpass3_f&) = delete;
+    allpass3_f (const allpass3_f&) = delete;
+    allpass3_f& operator= (const allpass3_f&) = delete;
 
     // m = mod clamped to [0, a]; buffers of a + m, b and c samples, muted. Any
     // length <= 0 changes nothing; on allocation failure no buffers are left.
-    void setsize(std::int32_t a, std::int32_t mod, std::int32_t b, std::int32_t c);
+    void setsize (std::int32_t a, std::int32_t mod, std::int32_t b, std::int32_t c);
     void mute();
     void free();
-    void setfeedback1(float x) { feedback1 = x; }
-    void setfeedback2(float x) { feedback2 = x; }
-    void setfeedback3(float x) { feedback3 = x; }
-    void setdecay1(float x) { decay1 = x; }
-    void setdecay2(float x) { decay2 = x; }
-    void setdecay3(float x) { decay3 = x; }
+    void setfeedback1 (float x) { feedback1 = x; }
+    void setfeedback2 (float x) { feedback2 = x; }
+    void setfeedback3 (float x) { feedback3 = x; }
+    void setdecay1 (float x) { decay1 = x; }
+    void setdecay2 (float x) { decay2 = x; }
+    void setdecay3 (float x) { decay3 = x; }
 
-    float process(float in, float mod)
+    float process (float in, float mod)
     {
         if (buffer1 == nullptr || buffer2 == nullptr || buffer3 == nullptr)
             return in;
-        const modread m = modreadpos(moddepth, mod, readindex1, length1, modsize);
+        const modread m = modreadpos (moddepth, mod, readindex1, length1, modsize);
         const float b3 = buffer3[index3];
         float x = in + feedback3 * b3;
-        const float out = flush(decay3 * b3 - feedback3 * x);
+        const float out = flush (decay3 * b3 - feedback3 * x);
         const float b2 = buffer2[index2];
         x = x + feedback2 * b2;
-        buffer3[index3] = flush(decay2 * b2 - feedback2 * x);
+        buffer3[index3] = flush (decay2 * b2 - feedback2 * x);
         const float d = (1.0f - m.frac) * buffer1[m.r0] + m.frac * buffer1[m.r1];
         x = x + feedback1 * d;
-        buffer2[index2] = flush(decay1 * d - feedback1 * x);
+        buffer2[index2] = flush (decay1 * d - feedback1 * x);
         buffer1[writeindex1] = x;
         if (++writeindex1 >= length1)
             writeindex1 = 0;
@@ -331,21 +339,22 @@ struct allpass3_f {
 
 //==============================================================================
 // Plain delay. Length 0 passes the input through.
-struct delay_f {
+struct delay_f
+{
     delay_f() = default;
     ~delay_f();
-    delay_f(const delay_f&) = delete;
-    delay_f& operator=(const delay_f&) = delete;
+    delay_f (const delay_f&) = delete;
+    delay_f& operator= (const delay_f&) = delete;
 
     // New zeroed buffer of n; the old content moves over unchanged (see
     // allpass_f::setsize for which part survives); index 0. n <= 0 changes nothing.
-    void setsize(std::int32_t n);
+    void setsize (std::int32_t n);
     void mute();
     // Releases the buffer; the line then has length 0 and passes its input.
     void free();
     std::int32_t getsize() const { return length; }
 
-    float process(float in)
+    float process (float in)
     {
         if (length <= 0)
             return in;
@@ -363,16 +372,17 @@ struct delay_f {
 
 //==============================================================================
 // Modulated delay on a modulated line; `feedback` is the gain applied when writing.
-struct delaym_f : modline_f {
-    void setfeedback(float x) { feedback = x; }
+struct delaym_f : modline_f
+{
+    void setfeedback (float x) { feedback = x; }
     float getfeedback() const { return feedback; }
 
     // Returns the modulated read (also left in z1), then stores in * feedback.
-    float process(float in, float mod)
+    float process (float in, float mod)
     {
         if (length <= 0)
             return 0.0f;
-        readinterpolated(mod);
+        readinterpolated (mod);
         buffer[writeindex] = in * feedback;
         if (++writeindex >= length)
             writeindex = 0;
@@ -385,18 +395,19 @@ struct delaym_f : modline_f {
 //==============================================================================
 // Multi-tap line. The step writes backwards, so after a step tap(d) is the input
 // of d steps ago (d = 0 is the current input).
-class delayline_f {
+class delayline_f
+{
 public:
     delayline_f() = default;
     virtual ~delayline_f();
-    delayline_f(const delayline_f&) = delete;
-    delayline_f& operator=(const delayline_f&) = delete;
+    delayline_f (const delayline_f&) = delete;
+    delayline_f& operator= (const delayline_f&) = delete;
 
-    virtual void setsamplerate(float fs) { samplerate = fs; }
+    virtual void setsamplerate (float fs) { samplerate = fs; }
     virtual float getsamplerate() { return samplerate; }
     // Zero-fills the buffer (index kept).
     virtual void mute();
-    virtual float process(float in)
+    virtual float process (float in)
     {
         if (length <= 0)
             return in;
@@ -406,18 +417,18 @@ public:
         buffer[index] = in;
         return out;
     }
-    virtual void setprimemode(bool mode) { primemode = mode; }
+    virtual void setprimemode (bool mode) { primemode = mode; }
     virtual bool getprimemode() { return primemode; }
     // (int)(ms * samplerate * 0.001), rounded up to a prime when primemode is set.
-    virtual std::int32_t mstosamples(float ms);
+    virtual std::int32_t mstosamples (float ms);
 
     // New zeroed buffer of n keeping the most recent content; n <= 0 changes nothing.
-    void setsize(std::int32_t n);
+    void setsize (std::int32_t n);
     void free();
     std::int32_t getsize() const { return length; }
 
     // The input of d steps ago, 0 <= d < length (wrapped once).
-    float tap(std::int32_t d) const
+    float tap (std::int32_t d) const
     {
         std::int32_t p = index + d;
         if (p >= length)

@@ -8,22 +8,24 @@
 #define RVB_HAVE_MXCSR 0
 #endif
 
-namespace rvb {
+namespace rvb
+{
 
 #if RVB_HAVE_MXCSR
-namespace {
+namespace
+{
 constexpr unsigned int kFtz = 0x8000u; // MXCSR bit 15: flush results to zero
 constexpr unsigned int kDaz = 0x0040u; // MXCSR bit 6: treat subnormal operands as zero
 } // namespace
 
-ScopedFlushDenormals::ScopedFlushDenormals() noexcept : saved(_mm_getcsr())
+ScopedFlushDenormals::ScopedFlushDenormals() noexcept : saved (_mm_getcsr())
 {
-    _mm_setcsr(saved | kFtz | kDaz);
+    _mm_setcsr (saved | kFtz | kDaz);
 }
 
 ScopedFlushDenormals::~ScopedFlushDenormals()
 {
-    _mm_setcsr(saved);
+    _mm_setcsr (saved);
 }
 
 bool ScopedFlushDenormals::isactive() noexcept

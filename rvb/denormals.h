@@ -5,14 +5,16 @@
 // No-op on processors without these control bits.
 #pragma once
 
-namespace rvb {
+namespace rvb
+{
 
-class ScopedFlushDenormals {
+class ScopedFlushDenormals
+{
 public:
     ScopedFlushDenormals() noexcept;
     ~ScopedFlushDenormals();
-    ScopedFlushDenormals(const ScopedFlushDenormals&) = delete;
-    ScopedFlushDenormals& operator=(const ScopedFlushDenormals&) = delete;
+    ScopedFlushDenormals (const ScopedFlushDenormals&) = delete;
+    ScopedFlushDenormals& operator= (const ScopedFlushDenormals&) = delete;
 
     // True when the calling thread currently flushes subnormal results and
     // operands to zero (always false where the bits do not exist).

@@ -3,39 +3,43 @@
 #include <algorithm>
 #include <cmath>
 
-namespace rvb {
+namespace rvb
+{
 
-namespace {
+namespace
+{
 
 // Tap delays come in as seconds; a negative or NaN one would read ahead of the
 // line, so it is taken as 0 (the current input).
-float tapsamples(float seconds, float scaledrate)
+float tapsamples (float seconds, float scaledrate)
 {
     constexpr float kLongest = 1073741824.0f; // 2^30 samples: keeps the line size an int
     const float d = scaledrate * seconds;
-    return d > 0.0f ? std::min(d, kLongest) : 0.0f;
+    return d > 0.0f ? std::min (d, kLongest) : 0.0f;
 }
 
-void loadside(const float* delays, const float* gains, std::int32_t count, float scaledrate,
-              std::vector<float>& gainout, std::vector<float>& delayout, std::vector<std::int32_t>& offsetout)
+void loadside (const float* delays, const float* gains, std::int32_t count, float scaledrate,
+               std::vector<float>& gainout, std::vector<float>& delayout, std::vector<std::int32_t>& offsetout)
 {
-    const auto n = static_cast<std::size_t>(count);
-    gainout.assign(n, 0.0f);
-    delayout.assign(n, 0.0f);
-    offsetout.assign(n, 0);
-    for (std::size_t k = 0; k < n; ++k) {
+    const auto n = static_cast<std::size_t> (count);
+    gainout.assign (n, 0.0f);
+    delayout.assign (n, 0.0f);
+    offsetout.assign (n, 0);
+    for (std::size_t k = 0; k < n; ++k)
+    {
         gainout[k] = gains[k];
-        delayout[k] = tapsamples(delays[k], scaledrate);
+        delayout[k] = tapsamples (delays[k], scaledrate);
     }
 }
 
-float tapsum(const delayline_f& line, const float* gains, const std::int32_t* offsets, std::int32_t count)
+float tapsum (const delayline_f& line, const float* gains, const std::int32_t* offsets, std::int32_t count)
 {
     const float* buffer = line.buffer;
     const std::int32_t length = line.length;
     const std::int32_t index = line.index;
     float sum = 0.0f;
-    for (std::int32_t k = 0; k < count; ++k) {
+    for (std::int32_t k = 0; k < count; ++k)
+    {
         std::int32_t p = index + offsets[k];
         if (p >= length)
             p -= length;
@@ -49,18 +53,18 @@ float tapsum(const delayline_f& line, const float* gains, const std::int32_t* of
 //==============================================================================
 earlyref_f::earlyref_f()
 {
-    setdry(0.8f);
-    setwet(0.5f);
+    setdry (0.8f);
+    setwet (0.5f);
     width = 0.2f;
     updatewetgains();
-    lrdelaysamples = static_cast<std::int32_t>(samplerate * 0.3f / 1000.0f);
-    sizecrossdelays(lrdelaysamples);
-    setlrcrossap(750.0f, 4.0f);
-    setdiffusionap(150.0f, 4.0f);
+    lrdelaysamples = static_cast<std::int32_t> (samplerate * 0.3f / 1000.0f);
+    sizecrossdelays (lrdelaysamples);
+    setlrcrossap (750.0f, 4.0f);
+    setdiffusionap (150.0f, 4.0f);
     presetnumber = 0;
-    loadpresetreflection(0);
-    setoutputlpf(20000.0f);
-    setoutputhpf(4.0f);
+    loadpresetreflection (0);
+    setoutputlpf (20000.0f);
+    setoutputhpf (4.0f);
     mute();
 }
 
@@ -70,11 +74,11 @@ earlyref_f::~earlyref_f() = default;
 void earlyref_f::applyrateandsize()
 {
     revbase_f::applyrateandsize();
-    lrdelaysamples = static_cast<std::int32_t>(samplerate * 0.2f / 1000.0f);
-    sizecrossdelays(lrdelaysamples);
-    setlrcrossap(lrcrossapfreq, lrcrossapbw);
-    setdiffusionap(diffusionapfreq, diffusionapbw);
-    loadpresetreflection(presetnumber);
+    lrdelaysamples = static_cast<std::int32_t> (samplerate * 0.2f / 1000.0f);
+    sizecrossdelays (lrdelaysamples);
+    setlrcrossap (lrcrossapfreq, lrcrossapbw);
+    setdiffusionap (diffusionapfreq, diffusionapbw);
+    loadpresetreflection (presetnumber);
 }
 
 void earlyref_f::mute()
@@ -91,7 +95,7 @@ void earlyref_f::mute()
 }
 
 //==============================================================================
-void earlyref_f::process(const float* inL, const float* inR, float* outL, float* outR, std::int32_t count)
+void earlyref_f::process (const float* inL, const float* inR, float* outL, float* outR, std::int32_t count)
 {
     if (count <= 0)
         return;
@@ -103,30 +107,31 @@ void earlyref_f::process(const float* inL, const float* inR, float* outL, float*
     const std::int32_t nL = taplineL.length > 0 ? tapcountL : 0;
     const std::int32_t nR = taplineR.length > 0 ? tapcountR : 0;
 
-    for (std::int32_t i = 0; i < count; ++i) {
+    for (std::int32_t i = 0; i < count; ++i)
+    {
         // Read the frame's inputs once, so writing the outputs first is safe even
         // when the caller processes in place.
         const float xl = inL[i];
         const float xr = inR[i];
 
-        float yl = dry * drydelayL.process(xl);
-        float yr = dry * drydelayR.process(xr);
+        float yl = dry * drydelayL.process (xl);
+        float yr = dry * drydelayR.process (xr);
 
-        taplineL.process(xl);
-        taplineR.process(xr);
-        float L = tapsum(taplineL, gL, oL, nL);
-        float R = tapsum(taplineR, gR, oR, nR);
-        L = wetdelayL.process(L);
-        R = wetdelayR.process(R);
+        taplineL.process (xl);
+        taplineR.process (xr);
+        float L = tapsum (taplineL, gL, oL, nL);
+        float R = tapsum (taplineR, gR, oR, nR);
+        L = wetdelayL.process (L);
+        R = wetdelayR.process (R);
 
-        const float crossL = crossapL.process(crossdelayRL.process(R + xr));
-        float zL = diffusionapL.process(wet1 * L + wet2 * crossL);
-        zL = outlpfL.process(outhpfL.process(zL));
+        const float crossL = crossapL.process (crossdelayRL.process (R + xr));
+        float zL = diffusionapL.process (wet1 * L + wet2 * crossL);
+        zL = outlpfL.process (outhpfL.process (zL));
         yl += zL;
 
-        const float crossR = crossapR.process(crossdelayLR.process(L + xl));
-        float zR = diffusionapR.process(wet2 * crossR + wet1 * R);
-        zR = outlpfR.process(outhpfR.process(zR));
+        const float crossR = crossapR.process (crossdelayLR.process (L + xl));
+        float zR = diffusionapR.process (wet2 * crossR + wet1 * R);
+        zR = outlpfR.process (outhpfR.process (zR));
         yr += zR;
 
         outL[i] = yl;
@@ -135,34 +140,34 @@ void earlyref_f::process(const float* inL, const float* inR, float* outL, float*
 }
 
 //==============================================================================
-void earlyref_f::loadReflection(const float* delayL, const float* gainL, const float* delayR, const float* gainR,
-                                std::int32_t countL, std::int32_t countR)
+void earlyref_f::loadReflection (const float* delayL, const float* gainL, const float* delayR, const float* gainR,
+                                 std::int32_t countL, std::int32_t countR)
 {
     freereflection();
-    countL = (delayL != nullptr && gainL != nullptr) ? std::max(countL, 0) : 0;
-    countR = (delayR != nullptr && gainR != nullptr) ? std::max(countR, 0) : 0;
+    countL = (delayL != nullptr && gainL != nullptr) ? std::max (countL, 0) : 0;
+    countR = (delayR != nullptr && gainR != nullptr) ? std::max (countR, 0) : 0;
     const float scaledrate = getscaledsamplerate();
-    loadside(delayL, gainL, countL, scaledrate, tapgainL, tapdelayL, tapoffsetL);
-    loadside(delayR, gainR, countR, scaledrate, tapgainR, tapdelayR, tapoffsetR);
+    loadside (delayL, gainL, countL, scaledrate, tapgainL, tapdelayL, tapoffsetL);
+    loadside (delayR, gainR, countR, scaledrate, tapgainR, tapdelayR, tapoffsetR);
     tapcountL = countL;
     tapcountR = countR;
-    const float maxL = arraymax(tapdelayL.data(), countL);
-    const float maxR = arraymax(tapdelayR.data(), countR);
-    taplineL.setsize(static_cast<std::int32_t>(maxL + 10.0f));
-    taplineR.setsize(static_cast<std::int32_t>(maxR + 10.0f));
+    const float maxL = arraymax (tapdelayL.data(), countL);
+    const float maxR = arraymax (tapdelayR.data(), countR);
+    taplineL.setsize (static_cast<std::int32_t> (maxL + 10.0f));
+    taplineR.setsize (static_cast<std::int32_t> (maxR + 10.0f));
     // Truncate once here; every tap then lies inside its line.
     for (std::int32_t k = 0; k < countL; ++k)
-        tapoffsetL[static_cast<std::size_t>(k)] = std::min(static_cast<std::int32_t>(tapdelayL[static_cast<std::size_t>(k)]), taplineL.length - 1);
+        tapoffsetL[static_cast<std::size_t> (k)] = std::min (static_cast<std::int32_t> (tapdelayL[static_cast<std::size_t> (k)]), taplineL.length - 1);
     for (std::int32_t k = 0; k < countR; ++k)
-        tapoffsetR[static_cast<std::size_t>(k)] = std::min(static_cast<std::int32_t>(tapdelayR[static_cast<std::size_t>(k)]), taplineR.length - 1);
+        tapoffsetR[static_cast<std::size_t> (k)] = std::min (static_cast<std::int32_t> (tapdelayR[static_cast<std::size_t> (k)]), taplineR.length - 1);
     mute();
 }
 
-void earlyref_f::loadpresetreflection(std::int32_t preset)
+void earlyref_f::loadpresetreflection (std::int32_t preset)
 {
-    const earlyrefpattern& p = findearlyrefpattern(preset);
+    const earlyrefpattern& p = findearlyrefpattern (preset);
     presetnumber = p.number;
-    loadReflection(p.delayL, p.gainL, p.delayR, p.gainR, p.countL, p.countR);
+    loadReflection (p.delayL, p.gainL, p.delayR, p.gainR, p.countL, p.countR);
 }
 
 void earlyref_f::freereflection()
@@ -177,58 +182,59 @@ void earlyref_f::freereflection()
 }
 
 //==============================================================================
-void earlyref_f::setoutputlpf(float hz)
+void earlyref_f::setoutputlpf (float hz)
 {
-    outputlpffreq = std::clamp(hz > 0.0f ? hz : 0.0f, 0.0f, samplerate * 0.5f);
-    outlpfL.setlowpass(outputlpffreq, samplerate);
-    outlpfR.setlowpass(outputlpffreq, samplerate);
+    outputlpffreq = std::clamp (hz > 0.0f ? hz : 0.0f, 0.0f, samplerate * 0.5f);
+    outlpfL.setlowpass (outputlpffreq, samplerate);
+    outlpfR.setlowpass (outputlpffreq, samplerate);
 }
 
-void earlyref_f::setoutputhpf(float hz)
+void earlyref_f::setoutputhpf (float hz)
 {
-    outputhpffreq = std::clamp(hz > 0.0f ? hz : 0.0f, 0.0f, samplerate * 0.5f);
-    outhpfL.sethighpass(outputhpffreq, samplerate);
-    outhpfR.sethighpass(outputhpffreq, samplerate);
+    outputhpffreq = std::clamp (hz > 0.0f ? hz : 0.0f, 0.0f, samplerate * 0.5f);
+    outhpfL.sethighpass (outputhpffreq, samplerate);
+    outhpfR.sethighpass (outputhpffreq, samplerate);
 }
 
-void earlyref_f::setlrcrossap(float hz, float bwOctaves)
+void earlyref_f::setlrcrossap (float hz, float bwOctaves)
 {
     lrcrossapfreq = hz;
     lrcrossapbw = bwOctaves;
-    crossapL.setallpass(hz, bwOctaves, samplerate);
-    crossapR.setallpass(hz, bwOctaves, samplerate);
+    crossapL.setallpass (hz, bwOctaves, samplerate);
+    crossapR.setallpass (hz, bwOctaves, samplerate);
 }
 
-void earlyref_f::setdiffusionap(float hz, float bwOctaves)
+void earlyref_f::setdiffusionap (float hz, float bwOctaves)
 {
     diffusionapfreq = hz;
     diffusionapbw = bwOctaves;
-    diffusionapL.setallpass(hz, bwOctaves, samplerate);
-    diffusionapR.setallpass(hz, bwOctaves, samplerate);
+    diffusionapL.setallpass (hz, bwOctaves, samplerate);
+    diffusionapR.setallpass (hz, bwOctaves, samplerate);
 }
 
-void earlyref_f::setlrdelay(float ms)
+void earlyref_f::setlrdelay (float ms)
 {
     const float n = ms * samplerate / 1000.0f;
-    lrdelaysamples = n >= 1.0f && n < 1073741824.0f ? static_cast<std::int32_t>(n) : 0;
-    sizecrossdelays(lrdelaysamples);
+    lrdelaysamples = n >= 1.0f && n < 1073741824.0f ? static_cast<std::int32_t> (n) : 0;
+    sizecrossdelays (lrdelaysamples);
 }
 
-void earlyref_f::sizecrossdelays(std::int32_t samples)
+void earlyref_f::sizecrossdelays (std::int32_t samples)
 {
     // A cross delay of no whole sample is no delay: the line then passes its
     // input rather than keeping an outdated length.
-    if (samples <= 0) {
+    if (samples <= 0)
+    {
         lrdelaysamples = 0;
         crossdelayLR.free();
         crossdelayRL.free();
         return;
     }
-    crossdelayLR.setsize(samples);
-    crossdelayRL.setsize(samples);
+    crossdelayLR.setsize (samples);
+    crossdelayRL.setsize (samples);
 }
 
-float earlyref_f::arraymax(const float* values, std::int32_t count)
+float earlyref_f::arraymax (const float* values, std::int32_t count)
 {
     float m = 0.0f;
     for (std::int32_t k = 0; k < count; ++k)

@@ -12,11 +12,13 @@
 #include <cstdint>
 #include <vector>
 
-namespace rvb {
+namespace rvb
+{
 
 //==============================================================================
 // One stored reflection pattern: tap delays in seconds and tap gains per side.
-struct earlyrefpattern {
+struct earlyrefpattern
+{
     std::int32_t number;
     const float* delayL;
     const float* gainL;
@@ -30,7 +32,7 @@ struct earlyrefpattern {
 extern const earlyrefpattern earlyrefpresettaps[];
 extern const std::int32_t earlyrefpresetcount;
 // The pattern of `number`; pattern 0 for a number without one of its own.
-const earlyrefpattern& findearlyrefpattern(std::int32_t number);
+const earlyrefpattern& findearlyrefpattern (std::int32_t number);
 
 //==============================================================================
 // Usage (one thread at a time; set-up calls may allocate, process never does):
@@ -40,7 +42,8 @@ const earlyrefpattern& findearlyrefpattern(std::int32_t number);
 //   er.setoutputlpf(hz); er.setoutputhpf(hz);   // designed at the current rate
 //   er.process(inL, inR, outL, outR, frames);
 // Output = dry * input + filtered early reflections (wet1/wet2 from width).
-class earlyref_f : public revbase_f {
+class earlyref_f : public revbase_f
+{
 public:
     earlyref_f();
     ~earlyref_f() override;
@@ -54,30 +57,30 @@ public:
     // Clears lines, cross delays and all-passes (not the output filters' states).
     void mute() override;
     // Renders count frames; in-place operation (out == in) is allowed.
-    void process(const float* inL, const float* inR, float* outL, float* outR, std::int32_t count) override;
+    void process (const float* inL, const float* inR, float* outL, float* outR, std::int32_t count) override;
 
     //==========================================================================
     // Installs a tap set: delays in seconds, scaled by getscaledsamplerate().
     // Negative or NaN delays are read as 0. Mutes the model.
-    void loadReflection(const float* delayL, const float* gainL, const float* delayR, const float* gainR,
-                        std::int32_t countL, std::int32_t countR);
+    void loadReflection (const float* delayL, const float* gainL, const float* delayR, const float* gainR,
+                         std::int32_t countL, std::int32_t countR);
     // Installs a stored pattern; an unknown number loads and records pattern 0.
-    void loadpresetreflection(std::int32_t preset);
+    void loadpresetreflection (std::int32_t preset);
     // Releases the tap arrays; both counts become 0 (the taps then add nothing).
     void freereflection();
     std::int32_t getpresetnumber() const { return presetnumber; }
 
     // Output filters of both sides; hz is limited to [0, samplerate / 2].
-    void setoutputlpf(float hz);
-    void setoutputhpf(float hz);
+    void setoutputlpf (float hz);
+    void setoutputhpf (float hz);
     // All-pass designs (Hz, bandwidth in octaves) of both sides.
-    void setlrcrossap(float hz, float bwOctaves);
-    void setdiffusionap(float hz, float bwOctaves);
+    void setlrcrossap (float hz, float bwOctaves);
+    void setdiffusionap (float hz, float bwOctaves);
     // Cross delay in ms at the current rate.
-    void setlrdelay(float ms);
+    void setlrdelay (float ms);
 
     // The largest value, at least 0.
-    static float arraymax(const float* values, std::int32_t count);
+    static float arraymax (const float* values, std::int32_t count);
 
     //==========================================================================
     delayline_f taplineL, taplineR;
@@ -100,7 +103,7 @@ public:
     std::vector<float> tapdelayL, tapdelayR; // samples, truncated when read
 
 private:
-    void sizecrossdelays(std::int32_t samples);
+    void sizecrossdelays (std::int32_t samples);
 
     // Tap delays as whole samples, cached so the sample loop does no conversion.
     std::vector<std::int32_t> tapoffsetL, tapoffsetR;

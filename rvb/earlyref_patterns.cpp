@@ -9,9 +9,11 @@
 // about 1 / (1 + 12 t) with some signs inverted.
 #include "rvb/earlyref.h"
 
-namespace rvb {
+namespace rvb
+{
 
-namespace {
+namespace
+{
 
 // Pattern 0 (18 + 18 taps)
 const float p0dL[] = { 0.0043f, 0.0215f, 0.0225f, 0.0268f, 0.027f, 0.0298f, 0.0458f, 0.0485f, 0.0572f,
@@ -156,35 +158,35 @@ const float p22gR[] = { 0.852611f, -0.766006f, 0.770745f, 0.674291f, -0.656967f,
                         0.593475f, 0.629297f, 0.58952f, 0.570061f, -0.539824f };
 
 template <std::size_t NL, std::size_t NR>
-constexpr earlyrefpattern pattern(std::int32_t number, const float (&dL)[NL], const float (&gL)[NL],
-                                  const float (&dR)[NR], const float (&gR)[NR])
+constexpr earlyrefpattern pattern (std::int32_t number, const float (&dL)[NL], const float (&gL)[NL],
+                                   const float (&dR)[NR], const float (&gR)[NR])
 {
-    return { number, dL, gL, dR, gR, static_cast<std::int32_t>(NL), static_cast<std::int32_t>(NR) };
+    return { number, dL, gL, dR, gR, static_cast<std::int32_t> (NL), static_cast<std::int32_t> (NR) };
 }
 
 } // namespace
 
 const earlyrefpattern earlyrefpresettaps[] = {
-    pattern(0, p0dL, p0gL, p0dR, p0gR),
-    pattern(1, p1dL, p1gL, p1dR, p1gR),
-    pattern(2, p2dL, p2gL, p2dR, p2gR),
-    pattern(11, p11dL, p11gL, p11dR, p11gR),
-    pattern(12, p12dL, p12gL, p12dR, p12gR),
-    pattern(13, p13dL, p13gL, p13dR, p13gR),
-    pattern(14, p14dL, p14gL, p14dR, p14gR),
-    pattern(15, p15dL, p15gL, p15dR, p15gR),
-    pattern(16, p16dL, p16gL, p16dR, p16gR),
-    pattern(17, p17dL, p17gL, p17dR, p17gR),
-    pattern(18, p18dL, p18gL, p18dR, p18gR),
-    pattern(19, p19dL, p19gL, p19dR, p19gR),
-    pattern(20, p20dL, p20gL, p20dR, p20gR),
-    pattern(21, p21dL, p21gL, p21dR, p21gR),
-    pattern(22, p22dL, p22gL, p22dR, p22gR),
+    pattern (0, p0dL, p0gL, p0dR, p0gR),
+    pattern (1, p1dL, p1gL, p1dR, p1gR),
+    pattern (2, p2dL, p2gL, p2dR, p2gR),
+    pattern (11, p11dL, p11gL, p11dR, p11gR),
+    pattern (12, p12dL, p12gL, p12dR, p12gR),
+    pattern (13, p13dL, p13gL, p13dR, p13gR),
+    pattern (14, p14dL, p14gL, p14dR, p14gR),
+    pattern (15, p15dL, p15gL, p15dR, p15gR),
+    pattern (16, p16dL, p16gL, p16dR, p16gR),
+    pattern (17, p17dL, p17gL, p17dR, p17gR),
+    pattern (18, p18dL, p18gL, p18dR, p18gR),
+    pattern (19, p19dL, p19gL, p19dR, p19gR),
+    pattern (20, p20dL, p20gL, p20dR, p20gR),
+    pattern (21, p21dL, p21gL, p21dR, p21gR),
+    pattern (22, p22dL, p22gL, p22dR, p22gR),
 };
 
-const std::int32_t earlyrefpresetcount = static_cast<std::int32_t>(sizeof earlyrefpresettaps / sizeof earlyrefpresettaps[0]);
+const std::int32_t earlyrefpresetcount = static_cast<std::int32_t> (sizeof earlyrefpresettaps / sizeof earlyrefpresettaps[0]);
 
-const earlyrefpattern& findearlyrefpattern(std::int32_t number)
+const earlyrefpattern& findearlyrefpattern (std::int32_t number)
 {
     for (const earlyrefpattern& p : earlyrefpresettaps)
         if (p.number == number)

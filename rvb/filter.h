@@ -21,14 +21,16 @@
 #include <cmath>
 #include <cstdint>
 
-namespace rvb {
+namespace rvb
+{
 
 //==============================================================================
 // Second-order section; a0 = 1 and the a-terms are subtracted.
-struct biquad_f {
-    float process(float x)
+struct biquad_f
+{
+    float process (float x)
     {
-        const float y = flush(((b1 * x1 + b2 * x2) + b0 * x) - (a2 * y2 + a1 * y1));
+        const float y = flush (((b1 * x1 + b2 * x2) + b0 * x) - (a2 * y2 + a1 * y1));
         x2 = x1;
         x1 = x;
         y2 = y1;
@@ -38,12 +40,12 @@ struct biquad_f {
 
     // Cookbook forms with the bandwidth in octaves; the frequency is not clamped
     // here (callers clamp to [0, fs / 2]). The state is kept.
-    void setallpass(float hz, float bwOctaves, float fs);
-    void setlowpass(float hz, float bwOctaves, float fs);
+    void setallpass (float hz, float bwOctaves, float fs);
+    void setlowpass (float hz, float bwOctaves, float fs);
     // Cookbook shelves with a slope; hz is limited to [1, fs / 2] and slope to
     // [0.0001, 1]. 0 dB gives a flat section.
-    void setlowshelf(float hz, float gainDb, float slope, float fs);
-    void sethighshelf(float hz, float gainDb, float slope, float fs);
+    void setlowshelf (float hz, float gainDb, float slope, float fs);
+    void sethighshelf (float hz, float gainDb, float slope, float fs);
     void mute() { x1 = x2 = y1 = y2 = 0.0f; }
 
     // True when every coefficient is finite and both poles lie strictly inside
@@ -54,23 +56,24 @@ struct biquad_f {
     float x1 = 0.0f, x2 = 0.0f, y1 = 0.0f, y2 = 0.0f;
 
 private:
-    void setflat(float gain);
+    void setflat (float gain);
 };
 
 //==============================================================================
 // First-order section: y[n] = b1 x[n] + b2 x[n-1] + a2 y[n-1] (bilinear designs).
-struct iir_1st_f {
-    float process(float x)
+struct iir_1st_f
+{
+    float process (float x)
     {
-        const float y = flush(b1 * x + state);
-        state = flush(b2 * x + a2 * y);
+        const float y = flush (b1 * x + state);
+        state = flush (b2 * x + a2 * y);
         return y;
     }
 
     // The frequency is not clamped here; the state is kept (see the fallbacks
     // above for 0 Hz and Nyquist).
-    void setlowpass(float hz, float fs);
-    void sethighpass(float hz, float fs);
+    void setlowpass (float hz, float fs);
+    void sethighpass (float hz, float fs);
     void mute() { state = 0.0f; }
 
     bool isstable() const;
@@ -81,20 +84,21 @@ struct iir_1st_f {
 
 //==============================================================================
 // DC blocker: y = (x - x1) + gain * y1.
-struct dccut_f {
+struct dccut_f
+{
     // gain = (sqrt3 - 2 sin w) / (sqrt3 cos w + sin w), w = 2 pi hz / fs, kept
     // inside (-1, 1) so the pole never reaches the unit circle.
-    void setcutfreq(float hz, float fs);
+    void setcutfreq (float hz, float fs);
     void mute() { x1 = y1 = 0.0f; }
 
     // The stored state is kept finite: one NaN or Inf input must not stick in
     // x1 or y1 and silence everything after it. Finite signals pass unchanged.
-    float process(float x)
+    float process (float x)
     {
         const float y = (x - x1) + gain * y1;
-        x1 = finiteor0(x);
-        y1 = finiteor0(y);
-        return flush(y);
+        x1 = finiteor0 (x);
+        y1 = finiteor0 (y);
+        return flush (y);
     }
 
     float gain = 0.9999f;
@@ -104,9 +108,10 @@ struct dccut_f {
 
 //==============================================================================
 // Sine LFO as a rotating complex number, renormalised every period + 2 steps.
-struct lfophasor_f {
+struct lfophasor_f
+{
     // Stores cosf/sinf of (float)(2 pi * (f / rate)); re, im and the counter stay.
-    void setfrequency(float f, float rate);
+    void setfrequency (float f, float rate);
     // re = 1, im = 0, counter = 0.
     void reset()
     {
@@ -119,22 +124,28 @@ struct lfophasor_f {
     float process()
     {
         const float out = im;
-        const float nre = flush(re * cosine - im * sine);
-        const float nim = flush(im * cosine + re * sine);
+        const float nre = flush (re * cosine - im * sine);
+        const float nim = flush (im * cosine + re * sine);
         re = nre;
         im = nim;
-        if (counter > period) {
+        if (counter > period)
+        {
             counter = 0;
-            const float len = flush(std::sqrt(re * re + im * im));
-            if (len != 0.0f) {
+            const float len = flush (std::sqrt (re * re + im * im));
+            if (len != 0.0f)
+            {
                 re /= len;
                 im /= len;
-            } else {
+            }
+            else
+            {
                 // A collapsed phasor would stay dead; restart it instead.
                 re = 1.0f;
                 im = 0.0f;
             }
-        } else {
+        }
+        else
+        {
             ++counter;
         }
         return out;
@@ -152,7 +163,8 @@ struct lfophasor_f {
 // Band-limited random source: a periodic midpoint-displacement table of 32768
 // values in [-1, 1], read forwards and regenerated (from rand15()) before the
 // first read and after every 32768 reads.
-class fractalnoise_f {
+class fractalnoise_f
+{
 public:
     static constexpr std::int32_t kTableLength = 32768;
 
@@ -161,7 +173,8 @@ public:
 
     float process()
     {
-        if (remaining == 0) {
+        if (remaining == 0)
+        {
             regenerate();
             remaining = tablelength;
         }

@@ -5,13 +5,14 @@
 
 #include <cstdint>
 
-namespace rvb {
+namespace rvb
+{
 
 // Nested comb/all-pass models: samples at the reference rate, scaled by
 // getscaledsamplerate() / nrevreferencerate; the right channel adds a spread of
 // nrevstereospread reference samples before prime rounding.
 inline constexpr float nrevreferencerate = 25641.0f; // Hz
-inline constexpr std::int32_t nrevstereospread = 13;  // reference samples
+inline constexpr std::int32_t nrevstereospread = 13; // reference samples
 inline constexpr std::int32_t nrevcomblengths[6] = { 1433, 1601, 1867, 2053, 2251, 2399 };
 inline constexpr std::int32_t nrevallpasslengths[9] = { 347, 113, 37, 59, 53, 43, 37, 29, 19 };
 inline constexpr std::int32_t nrevbcomblengths[12] = { 1257, 1333, 1499, 1501, 1535, 1637,

@@ -4,22 +4,24 @@
 #include <cstdint>
 #include <cstdio>
 
-namespace rvb {
+namespace rvb
+{
 
-namespace {
+namespace
+{
 
 // A ratio of exactly 0 records 2.0 dB rather than minus infinity.
-float ratiotorecordeddb(float r)
+float ratiotorecordeddb (float r)
 {
-    return r == 0.0f ? 2.0f : ratiotodb(r);
+    return r == 0.0f ? 2.0f : ratiotodb (r);
 }
 
 } // namespace
 
 revbase_f::revbase_f()
 {
-    revbase_f::setwet(1.0f);
-    revbase_f::setdry(1.0f);
+    revbase_f::setwet (1.0f);
+    revbase_f::setdry (1.0f);
     width = 1.0f;
     revbase_f::updatewetgains();
     primemode = true;
@@ -27,16 +29,16 @@ revbase_f::revbase_f()
     sizefactor = 1.0f;
     samplerate = 48000.0f;
     initialdelayms = 0.0f;
-    revbase_f::setinitialdelay(0);
+    revbase_f::setinitialdelay (0);
     reverbtype = 0;
 }
 
 revbase_f::~revbase_f() = default;
 
 //==============================================================================
-void revbase_f::setsamplerate(float fs)
+void revbase_f::setsamplerate (float fs)
 {
-    if (!(fs > 0.0f) || !std::isfinite(fs))
+    if (! (fs > 0.0f) || ! std::isfinite (fs))
         return;
     samplerate = fs;
     applyrateandsize();
@@ -47,9 +49,9 @@ void revbase_f::setsamplerate(float fs)
 float revbase_f::getsamplerate() { return samplerate; }
 float revbase_f::getfiltersamplerate() { return getsamplerate(); }
 
-void revbase_f::setsizefactor(float factor)
+void revbase_f::setsizefactor (float factor)
 {
-    if (!(factor > 0.0f) || !std::isfinite(factor))
+    if (! (factor > 0.0f) || ! std::isfinite (factor))
         return;
     sizefactor = factor;
     applyrateandsize();
@@ -62,30 +64,35 @@ float revbase_f::getscaledsamplerate() { return getsizefactor() * getsamplerate(
 
 void revbase_f::applyrateandsize()
 {
-    setinitialdelayms(getinitialdelayms());
+    setinitialdelayms (getinitialdelayms());
 }
 
-void revbase_f::setreverbtype(std::int32_t code) { reverbtype = code; }
+void revbase_f::setreverbtype (std::int32_t code) { reverbtype = code; }
 std::int32_t revbase_f::getreverbtype() { return reverbtype; }
 
 //==============================================================================
-void revbase_f::setinitialdelay(std::int32_t samples)
+void revbase_f::setinitialdelay (std::int32_t samples)
 {
     if (samples == INT32_MIN) // its negation would not fit
         samples = -INT32_MAX;
     initialdelay = samples;
-    initialdelayms = static_cast<float>(samples) * 1000.0f / samplerate;
-    if (samples > 0) {
-        wetdelayL.setsize(samples);
-        wetdelayR.setsize(samples);
+    initialdelayms = static_cast<float> (samples) * 1000.0f / samplerate;
+    if (samples > 0)
+    {
+        wetdelayL.setsize (samples);
+        wetdelayR.setsize (samples);
         drydelayL.free();
         drydelayR.free();
-    } else if (samples < 0) {
-        drydelayL.setsize(-samples);
-        drydelayR.setsize(-samples);
+    }
+    else if (samples < 0)
+    {
+        drydelayL.setsize (-samples);
+        drydelayR.setsize (-samples);
         wetdelayL.free();
         wetdelayR.free();
-    } else {
+    }
+    else
+    {
         wetdelayL.free();
         wetdelayR.free();
         drydelayL.free();
@@ -95,13 +102,13 @@ void revbase_f::setinitialdelay(std::int32_t samples)
 
 std::int32_t revbase_f::getinitialdelay() { return initialdelay; }
 
-void revbase_f::setinitialdelayms(float ms)
+void revbase_f::setinitialdelayms (float ms)
 {
     initialdelayms = ms;
-    const double samples = static_cast<double>(ms * samplerate) / 1000.0;
+    const double samples = static_cast<double> (ms * samplerate) / 1000.0;
     // Truncation toward zero; a NaN or out-of-range delay counts as none.
     const bool inrange = samples > -2147483648.0 && samples < 2147483648.0;
-    setinitialdelay(inrange ? static_cast<std::int32_t>(samples) : 0);
+    setinitialdelay (inrange ? static_cast<std::int32_t> (samples) : 0);
 }
 
 float revbase_f::getinitialdelayms() { return initialdelayms; }
@@ -117,58 +124,58 @@ void revbase_f::mute()
 }
 
 //==============================================================================
-void revbase_f::setwetdb(float dB)
+void revbase_f::setwetdb (float dB)
 {
     wetdb = dB;
-    wet = static_cast<float>(std::pow(10.0, static_cast<double>(dB) / 20.0));
+    wet = static_cast<float> (std::pow (10.0, static_cast<double> (dB) / 20.0));
     updatewetgains();
 }
 
 float revbase_f::getwetdb() { return wetdb; }
 
-void revbase_f::setwet(float ratio)
+void revbase_f::setwet (float ratio)
 {
     wet = ratio;
-    wetdb = ratiotorecordeddb(ratio);
+    wetdb = ratiotorecordeddb (ratio);
     updatewetgains();
 }
 
 float revbase_f::getwet() { return wet; }
 
-void revbase_f::setdrydb(float dB)
+void revbase_f::setdrydb (float dB)
 {
     drydb = dB;
-    dry = static_cast<float>(std::pow(10.0, static_cast<double>(dB) / 20.0));
+    dry = static_cast<float> (std::pow (10.0, static_cast<double> (dB) / 20.0));
 }
 
 float revbase_f::getdrydb() { return drydb; }
 
-void revbase_f::setdry(float ratio)
+void revbase_f::setdry (float ratio)
 {
     dry = ratio;
-    drydb = ratiotorecordeddb(ratio);
+    drydb = ratiotorecordeddb (ratio);
 }
 
 float revbase_f::getdry() { return dry; }
 
-void revbase_f::setwidth(float w)
+void revbase_f::setwidth (float w)
 {
     width = w;
     updatewetgains();
 }
 
 float revbase_f::getwidth() { return width; }
-void revbase_f::setprimemode(bool mode) { primemode = mode; }
+void revbase_f::setprimemode (bool mode) { primemode = mode; }
 bool revbase_f::getprimemode() { return primemode; }
-void revbase_f::setmuteonchange(bool mode) { muteonchange = mode; }
+void revbase_f::setmuteonchange (bool mode) { muteonchange = mode; }
 bool revbase_f::getmuteonchange() { return muteonchange; }
 
 void revbase_f::printconfig()
 {
-    std::fprintf(stderr, "*** revbase config ***\n");
-    std::fprintf(stderr, "Fs = %f[Hz]\n", static_cast<double>(samplerate));
-    std::fprintf(stderr, "Wet %f Dry %f Width %f\n", static_cast<double>(wet), static_cast<double>(dry),
-                 static_cast<double>(width));
+    std::fprintf (stderr, "*** revbase config ***\n");
+    std::fprintf (stderr, "Fs = %f[Hz]\n", static_cast<double> (samplerate));
+    std::fprintf (stderr, "Wet %f Dry %f Width %f\n", static_cast<double> (wet), static_cast<double> (dry),
+                  static_cast<double> (width));
 }
 
 void revbase_f::updatewetgains()
@@ -177,7 +184,7 @@ void revbase_f::updatewetgains()
     wet2 = (1.0f - width) * 0.5f * wet;
 }
 
-float revbase_f::clampfrequency(float hz)
+float revbase_f::clampfrequency (float hz)
 {
     float f = hz > 0.0f ? hz : 0.0f; // NaN becomes 0 as well
     const float nyquist = getfiltersamplerate() * 0.5f;
@@ -186,31 +193,31 @@ float revbase_f::clampfrequency(float hz)
     return f;
 }
 
-std::int32_t revbase_f::scaledlength(float length, float factor)
+std::int32_t revbase_f::scaledlength (float length, float factor)
 {
     const float product = length * factor;
     // Out-of-range products would make the conversion undefined; treat them as
     // the largest representable length (a NaN as the smallest).
-    if (!(product < 2147483520.0f))
+    if (! (product < 2147483520.0f))
         return product != product ? 1 : 2147483520;
-    const auto n = static_cast<std::int32_t>(product);
+    const auto n = static_cast<std::int32_t> (product);
     return n <= 0 ? 1 : n;
 }
 
-std::int32_t revbase_f::scaledlength(std::int32_t length, float factor)
+std::int32_t revbase_f::scaledlength (std::int32_t length, float factor)
 {
-    return scaledlength(static_cast<float>(length), factor);
+    return scaledlength (static_cast<float> (length), factor);
 }
 
-std::int32_t revbase_f::scaledprimelength(float length, float factor)
+std::int32_t revbase_f::scaledprimelength (float length, float factor)
 {
-    const std::int32_t n = scaledlength(length, factor);
-    return primemode ? nextprime(n) : n;
+    const std::int32_t n = scaledlength (length, factor);
+    return primemode ? nextprime (n) : n;
 }
 
-std::int32_t revbase_f::scaledprimelength(std::int32_t length, float factor)
+std::int32_t revbase_f::scaledprimelength (std::int32_t length, float factor)
 {
-    return scaledprimelength(static_cast<float>(length), factor);
+    return scaledprimelength (static_cast<float> (length), factor);
 }
 
 } // namespace rvb

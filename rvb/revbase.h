@@ -5,7 +5,8 @@
 
 #include <cstdint>
 
-namespace rvb {
+namespace rvb
+{
 
 // Holds what all models share: rate and size factor (every delay length derives
 // from their product), an initial delay on the wet path (positive) or the dry path
@@ -14,33 +15,34 @@ namespace rvb {
 //
 // Threading: one thread at a time. Set-up calls (setsamplerate, setsizefactor,
 // setinitialdelay...) may allocate and must not overlap process().
-class revbase_f {
+class revbase_f
+{
 public:
     revbase_f();
     virtual ~revbase_f();
-    revbase_f(const revbase_f&) = delete;
-    revbase_f& operator=(const revbase_f&) = delete;
+    revbase_f (const revbase_f&) = delete;
+    revbase_f& operator= (const revbase_f&) = delete;
 
     //==========================================================================
     // Rate and size. A value <= 0 is ignored; otherwise the lengths are
     // re-derived (applyrateandsize) and, with muteonchange, all state cleared.
-    virtual void setsamplerate(float fs);
+    virtual void setsamplerate (float fs);
     virtual float getsamplerate();
     // The rate used for filter coefficients, frequency clamping and decay times.
     virtual float getfiltersamplerate();
-    virtual void setsizefactor(float factor);
+    virtual void setsizefactor (float factor);
     virtual float getsizefactor();
     // getsizefactor() * getsamplerate(): the rate that turns lengths into samples.
     virtual float getscaledsamplerate();
     // Recomputes every rate- and size-dependent length and coefficient.
     virtual void applyrateandsize();
-    virtual void setreverbtype(std::int32_t code);
+    virtual void setreverbtype (std::int32_t code);
     virtual std::int32_t getreverbtype();
 
     //==========================================================================
-    virtual void setinitialdelay(std::int32_t samples);
+    virtual void setinitialdelay (std::int32_t samples);
     virtual std::int32_t getinitialdelay();
-    virtual void setinitialdelayms(float ms);
+    virtual void setinitialdelayms (float ms);
     virtual float getinitialdelayms();
     virtual std::int32_t getzero();
 
@@ -48,35 +50,35 @@ public:
     // Clears all sample state. [audio or set-up thread, never concurrently]
     virtual void mute();
     // Renders count frames. Input and output arrays must not overlap.
-    virtual void process(const float* inL, const float* inR, float* outL, float* outR, std::int32_t count) = 0;
+    virtual void process (const float* inL, const float* inR, float* outL, float* outR, std::int32_t count) = 0;
 
     //==========================================================================
-    virtual void setwetdb(float dB);
+    virtual void setwetdb (float dB);
     virtual float getwetdb();
-    virtual void setwet(float ratio);
+    virtual void setwet (float ratio);
     virtual float getwet();
-    virtual void setdrydb(float dB);
+    virtual void setdrydb (float dB);
     virtual float getdrydb();
-    virtual void setdry(float ratio);
+    virtual void setdry (float ratio);
     virtual float getdry();
-    virtual void setwidth(float w);
+    virtual void setwidth (float w);
     virtual float getwidth();
-    virtual void setprimemode(bool mode);
+    virtual void setprimemode (bool mode);
     virtual bool getprimemode();
-    virtual void setmuteonchange(bool mode);
+    virtual void setmuteonchange (bool mode);
     virtual bool getmuteonchange();
     // Writes the configuration to stderr.
     virtual void printconfig();
     // wet1 = (width / 2 + 1 / 2) * wet, wet2 = (1 - width) / 2 * wet.
     virtual void updatewetgains();
     // max(0, hz), at most getfiltersamplerate() / 2.
-    virtual float clampfrequency(float hz);
+    virtual float clampfrequency (float hz);
     // (int)(length * factor) in single precision, at least 1.
-    virtual std::int32_t scaledlength(float length, float factor);
-    virtual std::int32_t scaledlength(std::int32_t length, float factor);
+    virtual std::int32_t scaledlength (float length, float factor);
+    virtual std::int32_t scaledlength (std::int32_t length, float factor);
     // scaledlength rounded up to the next prime when primemode is set.
-    virtual std::int32_t scaledprimelength(float length, float factor);
-    virtual std::int32_t scaledprimelength(std::int32_t length, float factor);
+    virtual std::int32_t scaledprimelength (float length, float factor);
+    virtual std::int32_t scaledprimelength (std::int32_t length, float factor);
 
     //==========================================================================
     std::int32_t initialdelay = 0;

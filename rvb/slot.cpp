@@ -5,40 +5,45 @@
 #include <cstdio>
 #include <new>
 
-namespace rvb {
+namespace rvb
+{
 
 slot_f::~slot_f()
 {
     free();
 }
 
-void slot_f::alloc(std::int32_t newsize)
+void slot_f::alloc (std::int32_t newsize)
 {
     if (newsize <= 0)
         return;
     free();
-    try {
+    try
+    {
         table = new float*[1];
-    } catch (const std::bad_alloc&) {
+    }
+    catch (const std::bad_alloc&)
+    {
         table = nullptr;
-        std::fprintf(stderr, "slot::alloc(%ld, %ld) bad_alloc\n", static_cast<long>(newsize), 1L);
+        std::fprintf (stderr, "slot::alloc(%ld, %ld) bad_alloc\n", static_cast<long> (newsize), 1L);
         throw;
     }
-    auto* block = static_cast<float*>(alignedmalloc(static_cast<std::size_t>(newsize) * sizeof(float)));
-    if (block == nullptr) {
+    auto* block = static_cast<float*> (alignedmalloc (static_cast<std::size_t> (newsize) * sizeof (float)));
+    if (block == nullptr)
+    {
         delete[] table;
         table = nullptr;
-        std::fprintf(stderr, "slot::alloc(%ld, %ld) bad_alloc\n", static_cast<long>(newsize), 1L);
+        std::fprintf (stderr, "slot::alloc(%ld, %ld) bad_alloc\n", static_cast<long> (newsize), 1L);
         throw std::bad_alloc();
     }
     table[0] = block;
     size = newsize;
     channels = 1;
     L = R = block;
-    zerofill(block, newsize);
+    zerofill (block, newsize);
 }
 
-float* slot_f::getchannel(std::int32_t index) const
+float* slot_f::getchannel (std::int32_t index) const
 {
     if (channels == 0 || size == 0 || table == nullptr)
         return nullptr;
@@ -51,14 +56,15 @@ void slot_f::mute()
     if (channels == 0 || size == 0 || table == nullptr)
         return;
     for (std::int32_t c = 0; c < channels; ++c)
-        zerofill(table[c], size);
+        zerofill (table[c], size);
 }
 
 void slot_f::free()
 {
-    if (table != nullptr) {
+    if (table != nullptr)
+    {
         for (std::int32_t c = 0; c < channels; ++c)
-            alignedfree(table[c]);
+            alignedfree (table[c]);
         delete[] table;
     }
     table = nullptr;

@@ -76,6 +76,6 @@ void BM_EarefBlockWidthChanging (benchmark::State& state)
 } // namespace
 
 BENCHMARK_CAPTURE (BM_EarefBlock, defaults_concert_venue_size20, 2.0f, 20.0f); // 18 + 18 taps
-BENCHMARK_CAPTURE (BM_EarefBlock, abrupt_echo_size10, 0.0f, 10.0f);            // 4 + 4 taps
-BENCHMARK_CAPTURE (BM_EarefBlock, concert_venue_size60, 2.0f, 60.0f);          // longest lines
+BENCHMARK_CAPTURE (BM_EarefBlock, abrupt_echo_size10, 0.0f, 10.0f); // 4 + 4 taps
+BENCHMARK_CAPTURE (BM_EarefBlock, concert_venue_size60, 2.0f, 60.0f); // longest lines
 BENCHMARK (BM_EarefBlockWidthChanging);

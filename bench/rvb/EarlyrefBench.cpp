@@ -10,69 +10,74 @@
 #include <cmath>
 #include <vector>
 
-namespace {
+namespace
+{
 
 constexpr int kBlock = 1024;
 constexpr int kChunk = 256;
 constexpr double kRate = 48000.0;
 
-struct Block {
+struct Block
+{
     std::vector<float> inL, inR, outL, outR;
-    Block() : inL(kBlock), inR(kBlock), outL(kBlock), outR(kBlock)
+    Block() : inL (kBlock), inR (kBlock), outL (kBlock), outR (kBlock)
     {
-        for (int i = 0; i < kBlock; ++i) {
-            inL[static_cast<size_t>(i)] = 0.5f * std::sin(0.031f * static_cast<float>(i));
-            inR[static_cast<size_t>(i)] = 0.5f * std::sin(0.017f * static_cast<float>(i) + 1.0f);
+        for (int i = 0; i < kBlock; ++i)
+        {
+            inL[static_cast<size_t> (i)] = 0.5f * std::sin (0.031f * static_cast<float> (i));
+            inR[static_cast<size_t> (i)] = 0.5f * std::sin (0.017f * static_cast<float> (i) + 1.0f);
         }
     }
 };
 
-void report(benchmark::State& state)
+void report (benchmark::State& state)
 {
     const double blockSeconds = kBlock / kRate;
-    state.counters["x_realtime"] = benchmark::Counter(blockSeconds * static_cast<double>(state.iterations()),
-                                                      benchmark::Counter::kIsRate);
-    state.SetItemsProcessed(state.iterations() * kBlock);
+    state.counters["x_realtime"] = benchmark::Counter (blockSeconds * static_cast<double> (state.iterations()),
+                                                       benchmark::Counter::kIsRate);
+    state.SetItemsProcessed (state.iterations() * kBlock);
 }
 
-void BM_EarlyrefBlock(benchmark::State& state, int pattern, float size)
+void BM_EarlyrefBlock (benchmark::State& state, int pattern, float size)
 {
     rvb::earlyref_f er;
-    er.setsamplerate(static_cast<float>(kRate));
-    er.setdry(0.0f);
-    er.setwetdb(0.0f);
-    er.loadpresetreflection(pattern);
-    er.setsizefactor(size);
-    er.setwidth(1.0f);
-    er.setoutputhpf(50.0f);
-    er.setoutputlpf(10000.0f);
+    er.setsamplerate (static_cast<float> (kRate));
+    er.setdry (0.0f);
+    er.setwetdb (0.0f);
+    er.loadpresetreflection (pattern);
+    er.setsizefactor (size);
+    er.setwidth (1.0f);
+    er.setoutputhpf (50.0f);
+    er.setoutputlpf (10000.0f);
     Block b;
-    for (auto _ : state) {
+    for (auto _ : state)
+    {
         for (int off = 0; off < kBlock; off += kChunk)
-            er.process(b.inL.data() + off, b.inR.data() + off, b.outL.data() + off, b.outR.data() + off, kChunk);
-        benchmark::DoNotOptimize(b.outL.data());
-        benchmark::DoNotOptimize(b.outR.data());
+            er.process (b.inL.data() + off, b.inR.data() + off, b.outL.data() + off, b.outR.data() + off, kChunk);
+        benchmark::DoNotOptimize (b.outL.data());
+        benchmark::DoNotOptimize (b.outR.data());
         benchmark::ClobberMemory();
     }
-    report(state);
+    report (state);
 }
 
 // Baseline: copying the block, the least any stage costs.
-void BM_CopyBlock(benchmark::State& state)
+void BM_CopyBlock (benchmark::State& state)
 {
     Block b;
-    for (auto _ : state) {
-        std::copy(b.inL.begin(), b.inL.end(), b.outL.begin());
-        std::copy(b.inR.begin(), b.inR.end(), b.outR.begin());
-        benchmark::DoNotOptimize(b.outL.data());
+    for (auto _ : state)
+    {
+        std::copy (b.inL.begin(), b.inL.end(), b.outL.begin());
+        std::copy (b.inR.begin(), b.inR.end(), b.outR.begin());
+        benchmark::DoNotOptimize (b.outL.data());
         benchmark::ClobberMemory();
     }
-    report(state);
+    report (state);
 }
 
 } // namespace
 
-BENCHMARK(BM_CopyBlock);
-BENCHMARK_CAPTURE(BM_EarlyrefBlock, pattern0_size2, 0, 2.0f);   // engine default, 18 + 18 taps
-BENCHMARK_CAPTURE(BM_EarlyrefBlock, pattern2_size1, 2, 1.0f);   // fewest taps
-BENCHMARK_CAPTURE(BM_EarlyrefBlock, pattern14_size6, 14, 6.0f); // 11 + 13 taps, largest size
+BENCHMARK (BM_CopyBlock);
+BENCHMARK_CAPTURE (BM_EarlyrefBlock, pattern0_size2, 0, 2.0f); // engine default, 18 + 18 taps
+BENCHMARK_CAPTURE (BM_EarlyrefBlock, pattern2_size1, 2, 1.0f); // fewest taps
+BENCHMARK_CAPTURE (BM_EarlyrefBlock, pattern14_size6, 14, 6.0f); // 11 + 13 taps, largest size

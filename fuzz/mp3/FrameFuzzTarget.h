@@ -14,9 +14,9 @@
 namespace zun_fuzz
 {
 
-inline void frameCheck(bool ok)
+inline void frameCheck (bool ok)
 {
-    if (!ok)
+    if (! ok)
         std::abort();
 }
 
@@ -28,7 +28,7 @@ inline Mp3Decoder& persistentFrameDecoder()
 
 // Decodes data frame by frame: the first byte picks whether the persistent decoder is
 // kept (odd), marked unsynchronised (even), and whether a null destination is used.
-inline void decodeFramesForFuzz(const uint8_t* data, size_t size)
+inline void decodeFramesForFuzz (const uint8_t* data, size_t size)
 {
     if (size < 1 || size > (1u << 20))
         return;
@@ -50,22 +50,22 @@ inline void decodeFramesForFuzz(const uint8_t* data, size_t size)
     {
         Mp3FrameInfo info;
         const bool parseOnly = (control & 2) != 0 && (calls % 3) == 0;
-        const int n = mp3DecodeFrame(&dec, data + pos, static_cast<int>(size - pos), parseOnly ? nullptr : pcm, &info);
-        frameCheck(n >= 0 && n <= mp3MaxSamplesPerFrame);
-        frameCheck(info.frameBytes >= 0 && static_cast<size_t>(info.frameBytes) <= size - pos);
+        const int n = mp3DecodeFrame (&dec, data + pos, static_cast<int> (size - pos), parseOnly ? nullptr : pcm, &info);
+        frameCheck (n >= 0 && n <= mp3MaxSamplesPerFrame);
+        frameCheck (info.frameBytes >= 0 && static_cast<size_t> (info.frameBytes) <= size - pos);
         if (n > 0)
         {
-            frameCheck(info.channels == 1 || info.channels == 2);
-            frameCheck(info.layer >= 1 && info.layer <= 3);
-            frameCheck(info.hz >= 8000 && info.hz <= 48000);
-            frameCheck(info.frameOffset >= 0 && info.frameOffset < info.frameBytes);
+            frameCheck (info.channels == 1 || info.channels == 2);
+            frameCheck (info.layer >= 1 && info.layer <= 3);
+            frameCheck (info.hz >= 8000 && info.hz <= 48000);
+            frameCheck (info.frameOffset >= 0 && info.frameOffset < info.frameBytes);
         }
         for (int i = mp3MaxSamplesPerFrame * 2; i < mp3MaxSamplesPerFrame * 2 + 16; ++i)
-            frameCheck(pcm[i] == guard);
-        frameCheck(dec.reservoirBytes >= 0 && dec.reservoirBytes <= mp3MaxReservoirBytes);
+            frameCheck (pcm[i] == guard);
+        frameCheck (dec.reservoirBytes >= 0 && dec.reservoirBytes <= mp3MaxReservoirBytes);
         if (info.frameBytes == 0)
             break;
-        pos += static_cast<size_t>(info.frameBytes);
+        pos += static_cast<size_t> (info.frameBytes);
     }
 }
 

@@ -5,7 +5,9 @@
 TEST (ZunmerkvaleApplication, NamesAndWindow)
 {
     // The application object is made only for its answers; no message loop runs.
-    struct App : ZunmerkvaleApplication {} app;
+    struct App : ZunmerkvaleApplication
+    {
+    } app;
     EXPECT_EQ (app.getApplicationName(), "Zunmerkvale");
     EXPECT_EQ (app.getApplicationVersion(), "1.0.0");
     EXPECT_TRUE (app.moreThanOneInstanceAllowed());

@@ -12,43 +12,43 @@
 
 namespace
 {
-    MainComponent::Options fakeDevices (juce::StringArray inputs, juce::Array<double> outputRates = { 44100.0, 48000.0 },
-                                        juce::StringArray failing = {})
-    {
-        MainComponent::Options o;
-        o.setupCaptureDevices = FakeAudioDeviceType::installer (inputs, {}, { 48000.0 }, 2, failing);
-        o.setupOutputDevices = FakeAudioDeviceType::installer ({}, { "Out" }, outputRates);
-        return o;
-    }
-
-    juce::StringArray itemTexts (juce::ComboBox& box)
-    {
-        juce::StringArray texts;
-        for (int i = 0; i < box.getNumItems(); ++i)
-            texts.add (box.getItemText (i) + "=" + juce::String (box.getItemId (i)));
-        return texts;
-    }
-
-    struct Fixture : testing::Test
-    {
-        void make (MainComponent::Options o, bool keepProcessingThread = false)
-        {
-            mc = std::make_unique<MainComponent> (std::move (o));
-            probe = std::make_unique<MainComponentProbe> (MainComponentProbe { *mc });
-            // Most tests drive processing steps themselves.
-            if (! keepProcessingThread)
-                probe->stopProcessingThread();
-        }
-
-        FakeAudioDevice& captureDevice() { return *FakeAudioDevice::findOpen (true); }
-        FakeAudioDevice& outputDevice() { return *FakeAudioDevice::findOpen (false); }
-
-        std::unique_ptr<MainComponent> mc;
-        std::unique_ptr<MainComponentProbe> probe;
-    };
-
-    using MainComponentTest = Fixture;
+MainComponent::Options fakeDevices (juce::StringArray inputs, juce::Array<double> outputRates = { 44100.0, 48000.0 },
+                                    juce::StringArray failing = {})
+{
+    MainComponent::Options o;
+    o.setupCaptureDevices = FakeAudioDeviceType::installer (inputs, {}, { 48000.0 }, 2, failing);
+    o.setupOutputDevices = FakeAudioDeviceType::installer ({}, { "Out" }, outputRates);
+    return o;
 }
+
+juce::StringArray itemTexts (juce::ComboBox& box)
+{
+    juce::StringArray texts;
+    for (int i = 0; i < box.getNumItems(); ++i)
+        texts.add (box.getItemText (i) + "=" + juce::String (box.getItemId (i)));
+    return texts;
+}
+
+struct Fixture : testing::Test
+{
+    void make (MainComponent::Options o, bool keepProcessingThread = false)
+    {
+        mc = std::make_unique<MainComponent> (std::move (o));
+        probe = std::make_unique<MainComponentProbe> (MainComponentProbe { *mc });
+        // Most tests drive processing steps themselves.
+        if (! keepProcessingThread)
+            probe->stopProcessingThread();
+    }
+
+    FakeAudioDevice& captureDevice() { return *FakeAudioDevice::findOpen (true); }
+    FakeAudioDevice& outputDevice() { return *FakeAudioDevice::findOpen (false); }
+
+    std::unique_ptr<MainComponent> mc;
+    std::unique_ptr<MainComponentProbe> probe;
+};
+
+using MainComponentTest = Fixture;
+} // namespace
 
 TEST_F (MainComponentTest, SourceListWithoutInputDevices)
 {
@@ -103,32 +103,74 @@ TEST_F (MainComponentTest, InitialState)
             ASSERT_EQ (s, 0.0f);
 }
 
-struct LayoutCase { const char* name; int w, h; std::function<juce::Component& (MainComponentProbe&)> child; juce::Rectangle<int> bounds; };
+struct LayoutCase
+{
+    const char* name;
+    int w, h;
+    std::function<juce::Component&(MainComponentProbe&)> child;
+    juce::Rectangle<int> bounds;
+};
 
 TEST_F (MainComponentTest, LayoutTable)
 {
     make (fakeDevices ({}));
 
     const LayoutCase cases[] = {
-        { "source label", 360, 600, [] (auto& p) -> juce::Component& { return p.sourceLabel(); }, { 2, 32, 100, 26 } },
-        { "info label", 360, 600, [] (auto& p) -> juce::Component& { return p.infoLabel(); }, { 106, 32, 252, 26 } },
-        { "source list", 360, 600, [] (auto& p) -> juce::Component& { return p.sourceCombo(); }, { 6, 72, 330, 26 } },
-        { "stage label", 360, 600, [] (auto& p) -> juce::Component& { return p.stageLabel(); }, { 2, 116, 150, 26 } },
-        { "Early Reverb", 360, 600, [] (auto& p) -> juce::Component& { return p.panelButton (0); }, { 6, 156, 80, 26 } },
-        { "Room Reverb", 360, 600, [] (auto& p) -> juce::Component& { return p.panelButton (3); }, { 270, 156, 80, 26 } },
-        { "Mess Reverb", 360, 600, [] (auto& p) -> juce::Component& { return p.panelButton (4); }, { 6, 193, 80, 26 } },
-        { "Voice Morph", 360, 600, [] (auto& p) -> juce::Component& { return p.panelButton (7); }, { 270, 193, 80, 26 } },
-        { "process toggle", 360, 600, [] (auto& p) -> juce::Component& { return p.processToggle(); }, { 2, 237, 100, 26 } },
-        { "stage list 1", 360, 600, [] (auto& p) -> juce::Component& { return p.stageCombo (0); }, { 6, 277, 130, 26 } },
-        { "stage list 2", 360, 600, [] (auto& p) -> juce::Component& { return p.stageCombo (1); }, { 141, 277, 130, 26 } },
-        { "waveform", 360, 600, [] (auto& p) -> juce::Component& { return p.waveform(); }, { 6, 321, 347, 100 } },
-        { "notice", 360, 600, [] (auto& p) -> juce::Component& { return p.noticeLabel(); }, { 10, 441, 340, 149 } },
+        { "source label", 360, 600, [] (auto& p) -> juce::Component&
+          { return p.sourceLabel(); },
+          { 2, 32, 100, 26 } },
+        { "info label", 360, 600, [] (auto& p) -> juce::Component&
+          { return p.infoLabel(); },
+          { 106, 32, 252, 26 } },
+        { "source list", 360, 600, [] (auto& p) -> juce::Component&
+          { return p.sourceCombo(); },
+          { 6, 72, 330, 26 } },
+        { "stage label", 360, 600, [] (auto& p) -> juce::Component&
+          { return p.stageLabel(); },
+          { 2, 116, 150, 26 } },
+        { "Early Reverb", 360, 600, [] (auto& p) -> juce::Component&
+          { return p.panelButton (0); },
+          { 6, 156, 80, 26 } },
+        { "Room Reverb", 360, 600, [] (auto& p) -> juce::Component&
+          { return p.panelButton (3); },
+          { 270, 156, 80, 26 } },
+        { "Mess Reverb", 360, 600, [] (auto& p) -> juce::Component&
+          { return p.panelButton (4); },
+          { 6, 193, 80, 26 } },
+        { "Voice Morph", 360, 600, [] (auto& p) -> juce::Component&
+          { return p.panelButton (7); },
+          { 270, 193, 80, 26 } },
+        { "process toggle", 360, 600, [] (auto& p) -> juce::Component&
+          { return p.processToggle(); },
+          { 2, 237, 100, 26 } },
+        { "stage list 1", 360, 600, [] (auto& p) -> juce::Component&
+          { return p.stageCombo (0); },
+          { 6, 277, 130, 26 } },
+        { "stage list 2", 360, 600, [] (auto& p) -> juce::Component&
+          { return p.stageCombo (1); },
+          { 141, 277, 130, 26 } },
+        { "waveform", 360, 600, [] (auto& p) -> juce::Component&
+          { return p.waveform(); },
+          { 6, 321, 347, 100 } },
+        { "notice", 360, 600, [] (auto& p) -> juce::Component&
+          { return p.noticeLabel(); },
+          { 10, 441, 340, 149 } },
         // Widening moves nothing but the waveform's width and the notice's size.
-        { "source list, wide", 800, 700, [] (auto& p) -> juce::Component& { return p.sourceCombo(); }, { 6, 72, 330, 26 } },
-        { "Voice Morph, wide", 800, 700, [] (auto& p) -> juce::Component& { return p.panelButton (7); }, { 270, 193, 80, 26 } },
-        { "waveform, wide", 800, 700, [] (auto& p) -> juce::Component& { return p.waveform(); }, { 6, 321, 787, 100 } },
-        { "notice, wide", 800, 700, [] (auto& p) -> juce::Component& { return p.noticeLabel(); }, { 10, 441, 780, 249 } },
-        { "notice, short", 360, 440, [] (auto& p) -> juce::Component& { return p.noticeLabel(); }, { 10, 441, 340, 0 } },
+        { "source list, wide", 800, 700, [] (auto& p) -> juce::Component&
+          { return p.sourceCombo(); },
+          { 6, 72, 330, 26 } },
+        { "Voice Morph, wide", 800, 700, [] (auto& p) -> juce::Component&
+          { return p.panelButton (7); },
+          { 270, 193, 80, 26 } },
+        { "waveform, wide", 800, 700, [] (auto& p) -> juce::Component&
+          { return p.waveform(); },
+          { 6, 321, 787, 100 } },
+        { "notice, wide", 800, 700, [] (auto& p) -> juce::Component&
+          { return p.noticeLabel(); },
+          { 10, 441, 780, 249 } },
+        { "notice, short", 360, 440, [] (auto& p) -> juce::Component&
+          { return p.noticeLabel(); },
+          { 10, 441, 340, 0 } },
     };
 
     for (auto& c : cases)
@@ -186,7 +228,7 @@ TEST_F (MainComponentTest, TalkToggleEnablesHostAndConnect)
 TEST_F (MainComponentTest, FailedConnectionIsReported)
 {
     make (fakeDevices ({}));
-    probe->hostLabel().setText ("127.0.0.1", juce::dontSendNotification);   // nothing listens here in tests
+    probe->hostLabel().setText ("127.0.0.1", juce::dontSendNotification); // nothing listens here in tests
     mc->connectClicked();
     EXPECT_EQ (probe->connectButton().getButtonText(), "Connect");
 
@@ -206,14 +248,14 @@ TEST_F (MainComponentTest, FailedConnectionIsReported)
 
 namespace
 {
-    std::vector<float> tone (int n, float frequency, float rate, float amplitude)
-    {
-        std::vector<float> v ((size_t) n);
-        for (int i = 0; i < n; ++i)
-            v[(size_t) i] = amplitude * std::sin (2.0f * juce::MathConstants<float>::pi * frequency * (float) i / rate);
-        return v;
-    }
+std::vector<float> tone (int n, float frequency, float rate, float amplitude)
+{
+    std::vector<float> v ((size_t) n);
+    for (int i = 0; i < n; ++i)
+        v[(size_t) i] = amplitude * std::sin (2.0f * juce::MathConstants<float>::pi * frequency * (float) i / rate);
+    return v;
 }
+} // namespace
 
 TEST_F (MainComponentTest, CaptureStepTakesOneBlockAtEightThousandSamples)
 {
@@ -253,7 +295,7 @@ TEST_F (MainComponentTest, StagesRunOnlyWhenEnabled)
         captureDevice().pump (4096);
         mc->processBlock();
         float l = 0, r = 0;
-        probe->outputFifo();   // what the step queued, first frame
+        probe->outputFifo(); // what the step queued, first frame
         auto out = outputDevice().pump (1024);
         l = out[0][0];
         r = out[1][0];
@@ -340,7 +382,7 @@ TEST_F (MainComponentTest, TimerTickUpdatesTheStatusLine)
 TEST_F (MainComponentTest, CancelledChooserLeavesNoSource)
 {
     make (fakeDevices ({}));
-    probe->selectSource (2);   // "Local Audio File"
+    probe->selectSource (2); // "Local Audio File"
     EXPECT_NE (probe->pendingChooser(), nullptr);
     probe->chooseFile ({});
     EXPECT_EQ (probe->infoLabel().getText(), "Can not support this file");
@@ -353,8 +395,14 @@ TEST_F (MainComponentTest, CancelledChooserLeavesNoSource)
 TEST_F (MainComponentTest, FileSourceStatesAndReplacement)
 {
     TestFiles files;
-    const auto first = files.write ("first.wav", 44100, 2, 20480, [] (int, int) { return 0.25f; }, 16);
-    const auto second = files.write ("second.wav", 48000, 2, 30720, [] (int, int) { return -0.5f; }, 16);
+    const auto first = files.write (
+        "first.wav", 44100, 2, 20480, [] (int, int)
+        { return 0.25f; },
+        16);
+    const auto second = files.write (
+        "second.wav", 48000, 2, 30720, [] (int, int)
+        { return -0.5f; },
+        16);
     const auto mono = files.write ("mono.wav", 48000, 1, 30720);
     make (fakeDevices ({}, { 48000.0 }));
     std::array<SpyStage, numProcessTypes> spies;
@@ -406,8 +454,8 @@ TEST_F (MainComponentTest, LateChooserResultIsIgnored)
     const auto file = files.write ("late.wav", 48000, 2, 20480);
     make (fakeDevices ({}));
 
-    probe->selectSource (2);   // a chooser opens...
-    probe->selectSource (1);   // ...and the user moves on before it closes
+    probe->selectSource (2); // a chooser opens...
+    probe->selectSource (1); // ...and the user moves on before it closes
     probe->chooseFileLate (file);
     EXPECT_FALSE (mc->isTimerRunning());
     EXPECT_FALSE (probe->fileSourceActive());
@@ -457,15 +505,15 @@ TEST_F (MainComponentTest, OutputCallbackPlaysWhatIsQueuedAndHandsItOn)
 
 namespace
 {
-    std::vector<juce::DialogWindow*> openDialogs()
-    {
-        std::vector<juce::DialogWindow*> dialogs;
-        for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
-            if (auto* d = dynamic_cast<juce::DialogWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
-                dialogs.push_back (d);
-        return dialogs;
-    }
+std::vector<juce::DialogWindow*> openDialogs()
+{
+    std::vector<juce::DialogWindow*> dialogs;
+    for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+        if (auto* d = dynamic_cast<juce::DialogWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+            dialogs.push_back (d);
+    return dialogs;
 }
+} // namespace
 
 TEST_F (MainComponentTest, PanelButtonsOpenTheirDialogs)
 {
@@ -492,7 +540,7 @@ TEST_F (MainComponentTest, PanelButtonsOpenTheirDialogs)
         EXPECT_FALSE (dialog->isUsingNativeTitleBar());
         EXPECT_FALSE (dialog->isResizable());
         EXPECT_TRUE (dialog->isCurrentlyModal());
-        delete dialog;   // as its close button does; the panel stays
+        delete dialog; // as its close button does; the panel stays
         EXPECT_EQ (probe->panel (0), &probe->earefPanel());
     }
 }

@@ -106,8 +106,16 @@ TEST (ReverbEarefDSP, FirstBlockAppliesTheDefaults)
 TEST (ReverbEarefDSP, ProgramRowsLoadTheirPatterns)
 {
     const std::pair<float, std::int32_t> cases[] = {
-        { 0.0f, 2 }, { 1.0f, 18 }, { 2.0f, 0 }, { 3.0f, 19 }, { 4.0f, 1 },
-        { 5.0f, 13 }, { 6.0f, 14 }, { 7.0f, 21 }, { 7.9f, 21 }, { 4.5f, 1 },
+        { 0.0f, 2 },
+        { 1.0f, 18 },
+        { 2.0f, 0 },
+        { 3.0f, 19 },
+        { 4.0f, 1 },
+        { 5.0f, 13 },
+        { 6.0f, 14 },
+        { 7.0f, 21 },
+        { 7.9f, 21 },
+        { 4.5f, 1 },
     };
 
     for (auto [program, pattern] : cases)
@@ -152,7 +160,9 @@ struct TapCase
     long firstLeft, firstRight;
 };
 
-class EarefFirstTaps : public testing::TestWithParam<TapCase> {};
+class EarefFirstTaps : public testing::TestWithParam<TapCase>
+{
+};
 
 TEST_P (EarefFirstTaps, ImpulseArrivesAtTheScaledPatternDelay)
 {
@@ -161,7 +171,7 @@ TEST_P (EarefFirstTaps, ImpulseArrivesAtTheScaledPatternDelay)
     wetOnly (e);
     e.setParameter (earefProgram, c.program);
     e.setParameter (earefSize, c.size);
-    e.setParameter (earefLowCut, 0.0f);     // neither output filter may hide the onset
+    e.setParameter (earefLowCut, 0.0f); // neither output filter may hide the onset
     e.setParameter (earefHighCut, 16000.0f);
 
     const auto out = render (e, impulse (8192));
@@ -170,16 +180,16 @@ TEST_P (EarefFirstTaps, ImpulseArrivesAtTheScaledPatternDelay)
 }
 
 INSTANTIATE_TEST_SUITE_P (ReverbEarefDSP, EarefFirstTaps, testing::Values (
-    // Concert Venue (pattern 0) at Size 20: 0.0043 s x 2 x 48000 = 412.8, 0.0053 s -> 508.8
-    TapCase { 2.0f, 20.0f, 48000.0, 412, 508 },
-    // Concert Venue at Size 10: 206.4 and 254.4
-    TapCase { 2.0f, 10.0f, 48000.0, 206, 254 },
-    // Elevator Pitch (pattern 1) at Size 10: 0.0199 s -> 955.2, 0.0209 s -> 1003.2
-    TapCase { 4.0f, 10.0f, 48000.0, 955, 1003 },
-    // Abrupt Echo (pattern 2) at Size 60, 44100 Hz: 0.009 x 264600 = 2381.4, 0.0098 -> 2593.08
-    TapCase { 0.0f, 60.0f, 44100.0, 2381, 2593 },
-    // Home Studio (pattern 21) at Size 35: 0.004474 x 168000 = 751.6, 0.007729 -> 1298.5
-    TapCase { 7.0f, 35.0f, 48000.0, 751, 1298 }));
+                                                              // Concert Venue (pattern 0) at Size 20: 0.0043 s x 2 x 48000 = 412.8, 0.0053 s -> 508.8
+                                                              TapCase { 2.0f, 20.0f, 48000.0, 412, 508 },
+                                                              // Concert Venue at Size 10: 206.4 and 254.4
+                                                              TapCase { 2.0f, 10.0f, 48000.0, 206, 254 },
+                                                              // Elevator Pitch (pattern 1) at Size 10: 0.0199 s -> 955.2, 0.0209 s -> 1003.2
+                                                              TapCase { 4.0f, 10.0f, 48000.0, 955, 1003 },
+                                                              // Abrupt Echo (pattern 2) at Size 60, 44100 Hz: 0.009 x 264600 = 2381.4, 0.0098 -> 2593.08
+                                                              TapCase { 0.0f, 60.0f, 44100.0, 2381, 2593 },
+                                                              // Home Studio (pattern 21) at Size 35: 0.004474 x 168000 = 751.6, 0.007729 -> 1298.5
+                                                              TapCase { 7.0f, 35.0f, 48000.0, 751, 1298 }));
 
 //==============================================================================
 TEST (ReverbEarefDSP, WetZeroPassesTheDryInputExactlyScaled)
@@ -251,7 +261,11 @@ TEST (ReverbEarefDSP, OutputIsTheDryMixPlusTheModelsReflections)
 // (after the 0.2 ms cross delay), above 100 it is fed in inverted.
 TEST (ReverbEarefDSP, WidthControlsTheCrossFeed)
 {
-    struct Case { float width; float wet1, wet2; };
+    struct Case
+    {
+        float width;
+        float wet1, wet2;
+    };
     const Case cases[] = { { 100.0f, 1.0f, 0.0f }, { 50.0f, 0.75f, 0.25f }, { 150.0f, 1.25f, -0.25f } };
 
     for (auto c : cases)

@@ -74,7 +74,7 @@ TEST (ReverbEngine, ChangesWaitForTheNextBlockAndApplyOnceInIndexOrder)
     e.setParameter (3, 40.0f);
     e.setParameter (1, 20.0f);
     e.setParameter (1, 21.0f); // the last value written is the one applied
-    e.setParameter (2, 3.0f);  // equal to the applied value: no change
+    e.setParameter (2, 3.0f); // equal to the applied value: no change
     EXPECT_TRUE (e.applied.empty()) << "setParameter never reaches the models";
     EXPECT_EQ (e.getPendingParameter (1), 21.0f);
     EXPECT_EQ (e.getAppliedParameter (1), 2.0f);
@@ -112,7 +112,8 @@ TEST (ReverbEngine, NaNCountsAsAChangeOnEveryBlock)
         e.applied.clear();
         run (e);
         const auto nanApplied = std::count_if (e.applied.begin(), e.applied.end(),
-                                               [] (auto& a) { return a.first == 2 && std::isnan (a.second); });
+                                               [] (auto& a)
+                                               { return a.first == 2 && std::isnan (a.second); });
         EXPECT_EQ (nanApplied, 1) << "block " << block;
     }
 }
@@ -159,11 +160,11 @@ TEST (ReverbEngine, ConcurrentWritesArriveWhole)
     ProbeEngine e;
     std::atomic<bool> done { false };
 
-    std::thread writer ([&] {
+    std::thread writer ([&]
+                        {
         for (int i = 1; i <= 20000; ++i)
             e.setParameter ((std::uint32_t) (i % 4), (float) i);
-        done = true;
-    });
+        done = true; });
 
     Block b (64);
     while (! done)

@@ -13,57 +13,57 @@ namespace
 
 namespace fs = std::filesystem;
 
-std::vector<filetest::Bytes> corpus(const char* name)
+std::vector<filetest::Bytes> corpus (const char* name)
 {
     std::vector<filetest::Bytes> inputs;
-    const fs::path dir = fs::path(ZUN_MP3_FILE_CORPUS) / name;
+    const fs::path dir = fs::path (ZUN_MP3_FILE_CORPUS) / name;
     std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(dir))
+    for (const auto& entry : fs::directory_iterator (dir))
         if (entry.is_regular_file())
-            files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
+            files.push_back (entry.path());
+    std::sort (files.begin(), files.end());
     for (const fs::path& f : files)
     {
-        std::ifstream in(f, std::ios::binary);
-        inputs.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        std::ifstream in (f, std::ios::binary);
+        inputs.emplace_back (std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>());
     }
     return inputs;
 }
 
 // Runs fn on an exactly sized heap copy, as libFuzzer does.
 template <typename Fn>
-void replay(const filetest::Bytes& input, Fn fn)
+void replay (const filetest::Bytes& input, Fn fn)
 {
-    std::unique_ptr<uint8_t[]> copy(new uint8_t[input.size() + (input.empty() ? 1 : 0)]);
-    if (!input.empty())
-        std::memcpy(copy.get(), input.data(), input.size());
-    fn(copy.get(), input.size());
+    std::unique_ptr<uint8_t[]> copy (new uint8_t[input.size() + (input.empty() ? 1 : 0)]);
+    if (! input.empty())
+        std::memcpy (copy.get(), input.data(), input.size());
+    fn (copy.get(), input.size());
 }
 
-TEST(FileCorpus, WholeBufferInputs)
+TEST (FileCorpus, WholeBufferInputs)
 {
-    const auto inputs = corpus("file_buffer");
-    EXPECT_GT(inputs.size(), 10u);
+    const auto inputs = corpus ("file_buffer");
+    EXPECT_GT (inputs.size(), 10u);
     for (const auto& input : inputs)
-        replay(input, filefuzz::decodeBuffer);
+        replay (input, filefuzz::decodeBuffer);
 }
 
-TEST(FileCorpus, TagAndScanInputs)
+TEST (FileCorpus, TagAndScanInputs)
 {
-    const auto inputs = corpus("file_tags");
-    EXPECT_GT(inputs.size(), 10u);
+    const auto inputs = corpus ("file_tags");
+    EXPECT_GT (inputs.size(), 10u);
     for (const auto& input : inputs)
-        replay(input, filefuzz::tagsAndScan);
+        replay (input, filefuzz::tagsAndScan);
 }
 
 // Every corpus goes through both targets: an input kept by one fuzzer is still an odd
 // input for the other.
-TEST(FileCorpus, CrossedInputs)
+TEST (FileCorpus, CrossedInputs)
 {
-    for (const auto& input : corpus("file_buffer"))
-        replay(input, filefuzz::tagsAndScan);
-    for (const auto& input : corpus("file_tags"))
-        replay(input, filefuzz::decodeBuffer);
+    for (const auto& input : corpus ("file_buffer"))
+        replay (input, filefuzz::tagsAndScan);
+    for (const auto& input : corpus ("file_tags"))
+        replay (input, filefuzz::decodeBuffer);
 }
 
 } // namespace

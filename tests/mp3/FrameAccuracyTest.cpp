@@ -30,30 +30,30 @@ struct FixtureRow
 std::vector<FixtureRow> loadRows()
 {
     std::vector<FixtureRow> rows;
-    std::ifstream in(fixtureDir + "/frame_fixtures.tsv");
+    std::ifstream in (fixtureDir + "/frame_fixtures.tsv");
     std::string line;
-    std::getline(in, line); // header
-    while (std::getline(in, line))
+    std::getline (in, line); // header
+    while (std::getline (in, line))
     {
-        std::istringstream fields(line);
+        std::istringstream fields (line);
         FixtureRow row;
         std::string layer;
         std::string channels;
-        if (std::getline(fields, row.name, '\t') && std::getline(fields, row.file, '\t')
-            && std::getline(fields, layer, '\t') && std::getline(fields, channels, '\t'))
+        if (std::getline (fields, row.name, '\t') && std::getline (fields, row.file, '\t')
+            && std::getline (fields, layer, '\t') && std::getline (fields, channels, '\t'))
         {
-            row.layer = std::atoi(layer.c_str());
-            row.channels = std::atoi(channels.c_str());
-            rows.push_back(row);
+            row.layer = std::atoi (layer.c_str());
+            row.channels = std::atoi (channels.c_str());
+            rows.push_back (row);
         }
     }
     return rows;
 }
 
-std::vector<uint8_t> readFile(const std::string& path)
+std::vector<uint8_t> readFile (const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ifstream in (path, std::ios::binary);
+    return std::vector<uint8_t> ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
 }
 
 struct Decoded
@@ -64,25 +64,25 @@ struct Decoded
     int samplesPerFrame = 0;
 };
 
-Decoded decodeAll(const std::vector<uint8_t>& data)
+Decoded decodeAll (const std::vector<uint8_t>& data)
 {
     Decoded out;
-    Mp3Decoder dec{};
+    Mp3Decoder dec {};
     int16_t pcm[mp3MaxSamplesPerFrame * 2];
     size_t pos = 0;
     while (pos < data.size())
     {
         Mp3FrameInfo info;
-        const int n = mp3DecodeFrame(&dec, data.data() + pos, static_cast<int>(data.size() - pos), pcm, &info);
+        const int n = mp3DecodeFrame (&dec, data.data() + pos, static_cast<int> (data.size() - pos), pcm, &info);
         if (info.frameBytes == 0)
             break;
-        pos += static_cast<size_t>(info.frameBytes);
+        pos += static_cast<size_t> (info.frameBytes);
         if (n > 0)
         {
             out.channels = info.channels;
             out.layer = info.layer;
             out.samplesPerFrame = n;
-            out.pcm.insert(out.pcm.end(), pcm, pcm + n * info.channels);
+            out.pcm.insert (out.pcm.end(), pcm, pcm + n * info.channels);
         }
     }
     return out;
@@ -96,24 +96,24 @@ struct Deviation
 };
 
 // ours[oursStart + i] against ref[i].
-Deviation deviation(const std::vector<int16_t>& ours, long oursStart, const std::vector<int16_t>& ref)
+Deviation deviation (const std::vector<int16_t>& ours, long oursStart, const std::vector<int16_t>& ref)
 {
     Deviation d;
     double sum = 0.0;
     for (size_t i = 0; i < ref.size(); ++i)
     {
-        const long j = oursStart + static_cast<long>(i);
-        if (j < 0 || j >= static_cast<long>(ours.size()))
+        const long j = oursStart + static_cast<long> (i);
+        if (j < 0 || j >= static_cast<long> (ours.size()))
             continue;
         if (ref[i] == 32767 || ref[i] == -32768)
             continue; // clipped in the reference
-        const int e = std::abs(int(ours[static_cast<size_t>(j)]) - int(ref[i]));
-        sum += double(e) * e;
+        const int e = std::abs (int (ours[static_cast<size_t> (j)]) - int (ref[i]));
+        sum += double (e) * e;
         if (e > d.max)
             d.max = e;
         ++d.compared;
     }
-    d.rms = d.compared ? std::sqrt(sum / double(d.compared)) : 0.0;
+    d.rms = d.compared ? std::sqrt (sum / double (d.compared)) : 0.0;
     return d;
 }
 
@@ -121,27 +121,27 @@ class FrameAccuracy : public ::testing::TestWithParam<FixtureRow>
 {
 };
 
-TEST_P(FrameAccuracy, MatchesIndependentDecoders)
+TEST_P (FrameAccuracy, MatchesIndependentDecoders)
 {
     const FixtureRow& row = GetParam();
-    const std::vector<uint8_t> stream = readFile(fixtureDir + "/" + row.file);
-    ASSERT_FALSE(stream.empty()) << row.file;
+    const std::vector<uint8_t> stream = readFile (fixtureDir + "/" + row.file);
+    ASSERT_FALSE (stream.empty()) << row.file;
     zun_test::FrameReference ref;
-    ASSERT_TRUE(zun_test::loadFrameReference(fixtureDir + "/frame_" + row.name + ".ref", ref)) << row.name;
+    ASSERT_TRUE (zun_test::loadFrameReference (fixtureDir + "/frame_" + row.name + ".ref", ref)) << row.name;
 
-    const Decoded ours = decodeAll(stream);
-    ASSERT_EQ(ours.channels, row.channels);
-    ASSERT_EQ(ours.layer, row.layer);
-    ASSERT_EQ(ref.channels, row.channels);
+    const Decoded ours = decodeAll (stream);
+    ASSERT_EQ (ours.channels, row.channels);
+    ASSERT_EQ (ours.layer, row.layer);
+    ASSERT_EQ (ref.channels, row.channels);
 
     // The references drop a leading encoder tag frame that this decoder plays as one
     // frame of silence: find the whole-frame offset that lines the outputs up.
-    const long frameValues = static_cast<long>(ours.samplesPerFrame) * ours.channels;
+    const long frameValues = static_cast<long> (ours.samplesPerFrame) * ours.channels;
     long bestStart = 0;
     double bestRms = 1e300;
     for (long k = -2; k <= 2; ++k)
     {
-        const Deviation d = deviation(ours.pcm, k * frameValues, ref.mpg123);
+        const Deviation d = deviation (ours.pcm, k * frameValues, ref.mpg123);
         if (d.compared > ref.mpg123.size() / 2 && d.rms < bestRms)
         {
             bestRms = d.rms;
@@ -149,25 +149,26 @@ TEST_P(FrameAccuracy, MatchesIndependentDecoders)
         }
     }
 
-    const Deviation vsMpg123 = deviation(ours.pcm, bestStart, ref.mpg123);
-    EXPECT_GE(vsMpg123.compared + 64, ref.mpg123.size() * 9 / 10) << "output too short";
-    EXPECT_LE(vsMpg123.rms, 1.0) << "mpg123, max " << vsMpg123.max;
-    EXPECT_LE(vsMpg123.max, 4) << "mpg123, rms " << vsMpg123.rms;
+    const Deviation vsMpg123 = deviation (ours.pcm, bestStart, ref.mpg123);
+    EXPECT_GE (vsMpg123.compared + 64, ref.mpg123.size() * 9 / 10) << "output too short";
+    EXPECT_LE (vsMpg123.rms, 1.0) << "mpg123, max " << vsMpg123.max;
+    EXPECT_LE (vsMpg123.max, 4) << "mpg123, rms " << vsMpg123.rms;
 
-    const long ffStart = bestStart + static_cast<long>(ref.diffStart) * ref.channels;
-    const Deviation vsFfmpeg = deviation(ours.pcm, ffStart, ref.ffmpeg);
-    EXPECT_GE(vsFfmpeg.compared + 64, ref.ffmpeg.size() * 9 / 10) << "output too short";
-    EXPECT_LE(vsFfmpeg.rms, 1.0) << "ffmpeg, max " << vsFfmpeg.max;
-    EXPECT_LE(vsFfmpeg.max, 4) << "ffmpeg, rms " << vsFfmpeg.rms;
+    const long ffStart = bestStart + static_cast<long> (ref.diffStart) * ref.channels;
+    const Deviation vsFfmpeg = deviation (ours.pcm, ffStart, ref.ffmpeg);
+    EXPECT_GE (vsFfmpeg.compared + 64, ref.ffmpeg.size() * 9 / 10) << "output too short";
+    EXPECT_LE (vsFfmpeg.rms, 1.0) << "ffmpeg, max " << vsFfmpeg.max;
+    EXPECT_LE (vsFfmpeg.max, 4) << "ffmpeg, rms " << vsFfmpeg.rms;
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, FrameAccuracy, ::testing::ValuesIn(loadRows()),
-                         [](const ::testing::TestParamInfo<FixtureRow>& p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P (Fixtures, FrameAccuracy, ::testing::ValuesIn (loadRows()),
+                          [] (const ::testing::TestParamInfo<FixtureRow>& p)
+                          { return p.param.name; });
 
-TEST(FrameFixtures, AreListed)
+TEST (FrameFixtures, AreListed)
 {
     // An empty list would silently instantiate no accuracy test at all.
-    EXPECT_GE(loadRows().size(), 20u);
+    EXPECT_GE (loadRows().size(), 20u);
 }
 
 } // namespace

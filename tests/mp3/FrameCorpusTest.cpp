@@ -13,20 +13,20 @@
 namespace
 {
 
-TEST(Mp3FrameCorpus, EveryInputDecodesWithinBounds)
+TEST (Mp3FrameCorpus, EveryInputDecodesWithinBounds)
 {
-    const std::filesystem::path dir(ZUN_MP3_FRAME_CORPUS);
-    ASSERT_TRUE(std::filesystem::is_directory(dir)) << dir;
+    const std::filesystem::path dir (ZUN_MP3_FRAME_CORPUS);
+    ASSERT_TRUE (std::filesystem::is_directory (dir)) << dir;
     std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::directory_iterator(dir))
+    for (const auto& entry : std::filesystem::directory_iterator (dir))
         if (entry.is_regular_file())
-            files.push_back(entry.path());
-    std::sort(files.begin(), files.end()); // the persistent decoder makes order matter
-    ASSERT_FALSE(files.empty());
+            files.push_back (entry.path());
+    std::sort (files.begin(), files.end()); // the persistent decoder makes order matter
+    ASSERT_FALSE (files.empty());
     for (const auto& file : files)
     {
-        const std::vector<uint8_t> data = zun_test::readBinary(file.string());
-        zun_fuzz::decodeFramesForFuzz(data.data(), data.size());
+        const std::vector<uint8_t> data = zun_test::readBinary (file.string());
+        zun_fuzz::decodeFramesForFuzz (data.data(), data.size());
     }
 }
 

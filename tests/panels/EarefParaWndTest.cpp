@@ -37,8 +37,12 @@ TEST (EarefParaWnd, StartsWithTheEngineDefaults)
     EXPECT_EQ (p.programModel.items.size(), 8);
 
     const std::pair<int, const char*> labels[] = {
-        { earefDryLevel, "80%" }, { earefSize, "20m" }, { earefWidth, "100%" },
-        { earefLowCut, "50Hz" }, { earefHighCut, "10000Hz" }, { earefWetLevel, "20%" },
+        { earefDryLevel, "80%" },
+        { earefSize, "20m" },
+        { earefWidth, "100%" },
+        { earefLowCut, "50Hz" },
+        { earefHighCut, "10000Hz" },
+        { earefWetLevel, "20%" },
     };
     for (auto [row, text] : labels)
         EXPECT_EQ (valueText (p, row), juce::String (text)) << row;
@@ -92,14 +96,24 @@ TEST (EarefParaWnd, DryBarSetsTheBalance)
 
 TEST (EarefParaWnd, KnobsSendTheirValueAndShowItWithTheUnit)
 {
-    struct Case { int row; double value; const char* text; };
+    struct Case
+    {
+        int row;
+        double value;
+        const char* text;
+    };
     const Case cases[] = {
-        { earefSize, 35.0, "35m" },    { earefSize, 10.0, "10m" },     { earefSize, 60.0, "60m" },
-        { earefWidth, 150.0, "150%" }, { earefWidth, 50.0, "50%" },
-        { earefLowCut, 0.0, "0Hz" },   { earefLowCut, 200.0, "200Hz" },
-        { earefHighCut, 16000.0, "16000Hz" }, { earefHighCut, 1000.0, "1000Hz" },
-        { earefSize, 99.0, "60m" },    // the knob keeps to its range
-        { earefWidth, 72.6, "73%" },   // and to its whole-number steps
+        { earefSize, 35.0, "35m" },
+        { earefSize, 10.0, "10m" },
+        { earefSize, 60.0, "60m" },
+        { earefWidth, 150.0, "150%" },
+        { earefWidth, 50.0, "50%" },
+        { earefLowCut, 0.0, "0Hz" },
+        { earefLowCut, 200.0, "200Hz" },
+        { earefHighCut, 16000.0, "16000Hz" },
+        { earefHighCut, 1000.0, "1000Hz" },
+        { earefSize, 99.0, "60m" }, // the knob keeps to its range
+        { earefWidth, 72.6, "73%" }, // and to its whole-number steps
     };
 
     for (auto c : cases)
@@ -118,8 +132,7 @@ TEST (EarefParaWnd, KnobsSendTheirValueAndShowItWithTheUnit)
 
 TEST (EarefParaWnd, ProgramListSelectsThePattern)
 {
-    const std::pair<int, std::int32_t> rows[] = { { 0, 2 }, { 1, 18 }, { 2, 0 }, { 3, 19 },
-                                                  { 4, 1 }, { 5, 13 }, { 6, 14 }, { 7, 21 } };
+    const std::pair<int, std::int32_t> rows[] = { { 0, 2 }, { 1, 18 }, { 2, 0 }, { 3, 19 }, { 4, 1 }, { 5, 13 }, { 6, 14 }, { 7, 21 } };
     EarefParaWnd p;
 
     for (auto [row, pattern] : rows)
@@ -160,7 +173,11 @@ TEST (EarefParaWnd, ForeignSlidersAndListsAreIgnored)
 
 TEST (EarefParaWnd, ControlsKeepFixedPositions)
 {
-    struct Case { juce::Component* control; juce::Rectangle<int> bounds; };
+    struct Case
+    {
+        juce::Component* control;
+        juce::Rectangle<int> bounds;
+    };
     EarefParaWnd p;
 
     for (auto size : { std::pair { 338, 560 }, { 800, 900 }, { 100, 100 } })
@@ -224,7 +241,8 @@ TEST (EarefParaWnd, SettingsPersistBetweenDialogOpenings)
     p.sliders[earefHighCut].setValue (4200.0, juce::sendNotificationSync);
     p.programList.selectRow (6);
 
-    auto open = [&p] {
+    auto open = [&p]
+    {
         juce::DialogWindow::LaunchOptions o;
         o.content.setNonOwned (&p);
         o.dialogTitle = "EarlyReg Parameter";
@@ -294,7 +312,8 @@ TEST (EarefParaWnd, Screenshot)
     EXPECT_NE (image.getPixelAt (200, 240 + 2 + 1 * 22 + 3), juce::Colour (0xffadd8e6));
 
     // Each visible value label has yellow-green text in its box.
-    auto hasValueText = [&image] (juce::Rectangle<int> box) {
+    auto hasValueText = [&image] (juce::Rectangle<int> box)
+    {
         for (int y = box.getY(); y < box.getBottom(); ++y)
             for (int x = box.getX(); x < box.getRight(); ++x)
             {

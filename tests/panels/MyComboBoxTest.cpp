@@ -4,14 +4,20 @@
 
 namespace
 {
-    struct Listener : juce::ComboBox::Listener
-    {
-        void comboBoxChanged (juce::ComboBox*) override { ++changes; }
-        int changes = 0;
-    };
-}
+struct Listener : juce::ComboBox::Listener
+{
+    void comboBoxChanged (juce::ComboBox*) override { ++changes; }
+    int changes = 0;
+};
+} // namespace
 
-struct MenuResultCase { const char* name; std::vector<int> chosen; int selectedId; std::vector<int> callbacks; };
+struct MenuResultCase
+{
+    const char* name;
+    std::vector<int> chosen;
+    int selectedId;
+    std::vector<int> callbacks;
+};
 
 TEST (MyComboBox, MenuResults)
 {
@@ -31,14 +37,16 @@ TEST (MyComboBox, MenuResults)
 
         std::vector<int> seen;
         int selectedWhenCalled = -1;
-        box.onItemSelected = [&] (int id) { seen.push_back (id); selectedWhenCalled = box.getSelectedId(); };
+        box.onItemSelected = [&] (int id)
+        { seen.push_back (id); selectedWhenCalled = box.getSelectedId(); };
 
         for (auto id : c.chosen)
             box.handleMenuResult (id);
 
         EXPECT_EQ (box.getSelectedId(), c.selectedId) << c.name;
         EXPECT_EQ (seen, c.callbacks) << c.name;
-        if (! seen.empty()) {
+        if (! seen.empty())
+        {
             EXPECT_EQ (selectedWhenCalled, seen.back()) << c.name << ": the selection is in place when the callback runs";
         }
     }

@@ -10,12 +10,18 @@ using namespace ReverbPanelLook;
 
 TEST (ReverbPanelLook, ValueTextIsTheFormattedNumberFollowedByTheUnit)
 {
-    struct Case { float value; const char* unit; ValueFormat format; const char* expected; };
+    struct Case
+    {
+        float value;
+        const char* unit;
+        ValueFormat format;
+        const char* expected;
+    };
     const Case cases[] = {
         { 80.0f, "%", ValueFormat::whole, "80%" },
         { 10000.0f, "Hz", ValueFormat::whole, "10000Hz" },
-        { 35.9f, "m", ValueFormat::whole, "35m" },       // truncated, not rounded
-        { -0.7f, "", ValueFormat::whole, "0" },          // toward zero
+        { 35.9f, "m", ValueFormat::whole, "35m" }, // truncated, not rounded
+        { -0.7f, "", ValueFormat::whole, "0" }, // toward zero
         { -12.5f, "dB", ValueFormat::whole, "-12dB" },
         { 1.3f, "s", ValueFormat::oneDecimal, "1.3s" },
         { 1.25f, "X", ValueFormat::oneDecimal, "1.2X" }, // 1.25f is just below 1.25
@@ -102,7 +108,8 @@ TEST (ReverbPanelLook, SelectedRowIsMinusOneWithoutASelection)
         model.addItem (name);
 
     std::vector<int> reported;
-    setUpList (parent, list, model, [&] (int, juce::ListBox* box) { reported.push_back (selectedRow (*box)); });
+    setUpList (parent, list, model, [&] (int, juce::ListBox* box)
+               { reported.push_back (selectedRow (*box)); });
     EXPECT_EQ (model.listBox, &list);
     EXPECT_EQ (list.getRowHeight(), 22);
     EXPECT_EQ (list.getOutlineThickness(), 2);

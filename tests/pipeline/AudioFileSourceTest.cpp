@@ -6,13 +6,20 @@
 
 namespace
 {
-    struct Source : AudioFileSource
-    {
-        Source() { formatManager.registerBasicFormats(); }
-    };
-}
+struct Source : AudioFileSource
+{
+    Source() { formatManager.registerBasicFormats(); }
+};
+} // namespace
 
-struct LoadCase { const char* name; double rate; int channels; int frames; double expected; };
+struct LoadCase
+{
+    const char* name;
+    double rate;
+    int channels;
+    int frames;
+    double expected;
+};
 
 TEST (AudioFileSource, AcceptRules)
 {
@@ -81,8 +88,11 @@ TEST (AudioFileSource, LoopsWholeBlocksAndRewinds)
     TestFiles files;
     Source source;
     // 16-bit so the pattern survives the round trip exactly.
-    const auto file = files.write ("loop.wav", 48000, 2, 20500,
-                                   [] (int ch, int i) { return (float) ((ch == 0 ? 1 : -1) * (i % 16000)) / 32768.0f; }, 16);
+    const auto file = files.write (
+        "loop.wav", 48000, 2, 20500,
+        [] (int ch, int i)
+        { return (float) ((ch == 0 ? 1 : -1) * (i % 16000)) / 32768.0f; },
+        16);
     ASSERT_EQ (source.load (file), 48000.0);
 
     std::vector<float> l (1024), r (1024);
@@ -118,7 +128,10 @@ TEST (AudioFileSource, TruncatedWavLoadsNoGarbage)
 {
     TestFiles files;
     Source source;
-    const auto full = files.write ("full.wav", 44100, 2, 30000, [] (int, int) { return 0.5f; }, 16);
+    const auto full = files.write (
+        "full.wav", 44100, 2, 30000, [] (int, int)
+        { return 0.5f; },
+        16);
     juce::MemoryBlock bytes;
     ASSERT_TRUE (full.loadFileAsData (bytes));
 
@@ -162,7 +175,10 @@ TEST (AudioFileSource, HugeHeaderIsRejected)
     for (size_t i = 12; i + 8 <= bytes.getSize(); ++i)
         if (memcmp (b + i, "data", 4) == 0)
         {
-            b[i + 4] = 0xf0; b[i + 5] = 0xff; b[i + 6] = 0xff; b[i + 7] = 0xff;
+            b[i + 4] = 0xf0;
+            b[i + 5] = 0xff;
+            b[i + 6] = 0xff;
+            b[i + 7] = 0xff;
             break;
         }
     auto huge = files.child ("huge2.wav");
@@ -185,7 +201,10 @@ TEST (AudioFileSource, CompressedFileClaimingHugeLengthIsRejected)
     // The stream header's 36-bit total sample count ends at byte 25: claim
     // 500 million frames, some 4 GB of floats, from a file of a few kB.
     b[21] &= 0xf0;
-    b[22] = 0x1d; b[23] = 0xcd; b[24] = 0x65; b[25] = 0x00;
+    b[22] = 0x1d;
+    b[23] = 0xcd;
+    b[24] = 0x65;
+    b[25] = 0x00;
     const auto liar = files.child ("liar.flac");
     liar.replaceWithData (bytes.getData(), bytes.getSize());
 
@@ -207,8 +226,8 @@ TEST (AudioFileSource, ChooserSettings)
 
 namespace
 {
-    juce::File mp3Fixture (const char* name) { return juce::File (ZUN_PIPELINE_FIXTURES).getChildFile (name); }
-}
+juce::File mp3Fixture (const char* name) { return juce::File (ZUN_PIPELINE_FIXTURES).getChildFile (name); }
+} // namespace
 
 TEST (AudioFileSource, Mp3AcceptRules)
 {
@@ -226,10 +245,12 @@ TEST (AudioFileSource, Mp3AcceptRules)
         ASSERT_TRUE (file.existsAsFile()) << c.name;
         EXPECT_FALSE (source.canRead (file)) << "no registered reader claims .mp3 here";
         EXPECT_EQ (source.load (file), c.expected) << c.name;
-        if (c.expected > 0 && c.frames > 0) {
+        if (c.expected > 0 && c.frames > 0)
+        {
             EXPECT_EQ (source.getNumFrames(), c.frames) << c.name;
         }
-        if (c.expected == 0) {
+        if (c.expected == 0)
+        {
             EXPECT_EQ (source.getBuffer(), nullptr) << c.name;
         }
     }
@@ -264,7 +285,7 @@ TEST (AudioFileSource, BrokenMp3IsRejected)
     juce::MemoryBlock bytes;
     ASSERT_TRUE (mp3Fixture ("src_44100_20480.mp3").loadFileAsData (bytes));
     const auto cut = files.child ("cut.mp3");
-    cut.replaceWithData (bytes.getData(), bytes.getSize() / 2);   // decodes, but too short
+    cut.replaceWithData (bytes.getData(), bytes.getSize() / 2); // decodes, but too short
     const auto junk = files.child ("junk.mp3");
     junk.replaceWithText ("no frames in here");
 

@@ -9,15 +9,15 @@
 
 namespace
 {
-    void writeCount (FloatRingBuffer& ring, int n, float first = 0.0f)
+void writeCount (FloatRingBuffer& ring, int n, float first = 0.0f)
+{
+    for (int i = 0; i < n; ++i)
     {
-        for (int i = 0; i < n; ++i)
-        {
-            const float v = first + (float) i;
-            ring.write (&v);
-        }
+        const float v = first + (float) i;
+        ring.write (&v);
     }
 }
+} // namespace
 
 TEST (FloatRingBuffer, EmptyRingLeavesDestinationAlone)
 {
@@ -35,7 +35,7 @@ TEST (FloatRingBuffer, EmptyRingLeavesDestinationAlone)
 TEST (FloatRingBuffer, SamplesComeOutInOrderThenEmpty)
 {
     FloatRingBuffer ring;
-    const float in[] = { 0.1f, -0.1f, 0.2f, -0.2f };   // L1 R1 L2 R2
+    const float in[] = { 0.1f, -0.1f, 0.2f, -0.2f }; // L1 R1 L2 R2
     for (auto& v : in)
         EXPECT_TRUE (ring.write (&v));
 
@@ -51,10 +51,17 @@ TEST (FloatRingBuffer, SamplesComeOutInOrderThenEmpty)
     EXPECT_EQ (v, 7.0f);
 }
 
-struct FillCase { int writes; int available; float firstValue; };
+struct FillCase
+{
+    int writes;
+    int available;
+    float firstValue;
+};
 void PrintTo (const FillCase& c, std::ostream* os) { *os << c.writes << " writes"; }
 
-class FloatRingBufferFill : public testing::TestWithParam<FillCase> {};
+class FloatRingBufferFill : public testing::TestWithParam<FillCase>
+{
+};
 
 TEST_P (FloatRingBufferFill, AvailableAfterWritesWithoutReads)
 {
@@ -73,11 +80,12 @@ TEST_P (FloatRingBufferFill, AvailableAfterWritesWithoutReads)
 }
 
 INSTANTIATE_TEST_SUITE_P (Capacity, FloatRingBufferFill,
-    testing::Values (FillCase { 1, 1, 0.0f },
-                     FillCase { 63999, 63999, 0.0f },
-                     FillCase { 64000, 0, 0.0f },           // indices meet: reads as empty
-                     FillCase { 64001, 1, 64000.0f }),      // only the newest sample is offered
-    [] (const testing::TestParamInfo<FillCase>& p) { return "writes" + std::to_string (p.param.writes); });
+                          testing::Values (FillCase { 1, 1, 0.0f },
+                                           FillCase { 63999, 63999, 0.0f },
+                                           FillCase { 64000, 0, 0.0f }, // indices meet: reads as empty
+                                           FillCase { 64001, 1, 64000.0f }), // only the newest sample is offered
+                          [] (const testing::TestParamInfo<FillCase>& p)
+                          { return "writes" + std::to_string (p.param.writes); });
 
 TEST (FloatRingBuffer, IndicesWrapWithoutLosingOrRepeating)
 {
@@ -150,7 +158,7 @@ TEST (FloatRingBuffer, ProducerAgainstConsumerKeepsOrderAndChannels)
     std::atomic<bool> failed { false };
 
     std::thread producer ([&]
-    {
+                          {
         for (int i = 1; i <= frames; ++i)
         {
             // Stay clear of overwriting unread samples, as the callers' pacing does.
@@ -162,8 +170,7 @@ TEST (FloatRingBuffer, ProducerAgainstConsumerKeepsOrderAndChannels)
             if (i % 3 == 0)
                 std::this_thread::yield();   // leave half frames visible now and then
             ring.write (&r);
-        }
-    });
+        } });
 
     int expected = 1;
     while (expected <= frames && ! failed)
@@ -197,24 +204,22 @@ TEST (FloatRingBuffer, FlushRequestsFromAThirdThreadKeepFramesWhole)
     std::atomic<bool> done { false };
 
     std::thread producer ([&]
-    {
+                          {
         for (int i = 1; i <= frames; ++i)
         {
             while (ring.getNumQueued() > 60000)
                 std::this_thread::yield();
             ring.writeFrame ((float) i, -(float) i);
         }
-        done = true;
-    });
+        done = true; });
 
     std::thread flusher ([&]
-    {
+                         {
         while (! done)
         {
             ring.requestFlush();
             std::this_thread::sleep_for (std::chrono::microseconds (200));
-        }
-    });
+        } });
 
     int last = 0, taken = 0;
     while (! done || ring.available() >= 2)

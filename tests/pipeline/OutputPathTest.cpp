@@ -9,26 +9,38 @@
 
 namespace
 {
-    struct Block
+struct Block
+{
+    explicit Block (int n) : left ((size_t) n), right ((size_t) n)
     {
-        explicit Block (int n) : left ((size_t) n), right ((size_t) n)
+        for (int i = 0; i < n; ++i)
         {
-            for (int i = 0; i < n; ++i)
-            {
-                left[(size_t) i] = std::sin (0.01f * (float) i);
-                right[(size_t) i] = -0.5f + (float) i / (float) n;
-            }
+            left[(size_t) i] = std::sin (0.01f * (float) i);
+            right[(size_t) i] = -0.5f + (float) i / (float) n;
         }
-        const float* channels[2] = { nullptr, nullptr };
-        const float* const* get() { channels[0] = left.data(); channels[1] = right.data(); return channels; }
-        std::vector<float> left, right;
-    };
-}
+    }
+    const float* channels[2] = { nullptr, nullptr };
+    const float* const* get()
+    {
+        channels[0] = left.data();
+        channels[1] = right.data();
+        return channels;
+    }
+    std::vector<float> left, right;
+};
+} // namespace
 
-struct BridgeCase { int sourceRate; double deviceRate; int expectedFrames; };
+struct BridgeCase
+{
+    int sourceRate;
+    double deviceRate;
+    int expectedFrames;
+};
 void PrintTo (const BridgeCase& c, std::ostream* os) { *os << c.sourceRate << " Hz to " << c.deviceRate << " Hz"; }
 
-class OutputPathBridge : public testing::TestWithParam<BridgeCase> {};
+class OutputPathBridge : public testing::TestWithParam<BridgeCase>
+{
+};
 
 TEST_P (OutputPathBridge, FrameCountAndEndpoints)
 {
@@ -50,15 +62,15 @@ TEST_P (OutputPathBridge, FrameCountAndEndpoints)
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, OutputPathBridge,
-    testing::Values (BridgeCase { 48000, 48000.0, 1024 },
-                     BridgeCase { 44100, 48000.0, 1114 },
-                     BridgeCase { 48000, 44100.0, 940 },
-                     BridgeCase { 48000, 0.0, 0 },        // device stopped: dropped
-                     BridgeCase { 0, 48000.0, 0 }),      // a rate of 0 is never bridged
-    [] (const testing::TestParamInfo<BridgeCase>& p)
-    {
-        return "from" + std::to_string (p.param.sourceRate) + "to" + std::to_string ((int) p.param.deviceRate);
-    });
+                          testing::Values (BridgeCase { 48000, 48000.0, 1024 },
+                                           BridgeCase { 44100, 48000.0, 1114 },
+                                           BridgeCase { 48000, 44100.0, 940 },
+                                           BridgeCase { 48000, 0.0, 0 }, // device stopped: dropped
+                                           BridgeCase { 0, 48000.0, 0 }), // a rate of 0 is never bridged
+                          [] (const testing::TestParamInfo<BridgeCase>& p)
+                          {
+                              return "from" + std::to_string (p.param.sourceRate) + "to" + std::to_string ((int) p.param.deviceRate);
+                          });
 
 TEST (OutputPath, EqualRatesCopyUnchanged)
 {
@@ -99,7 +111,7 @@ TEST (OutputPath, DrainPlaysWhatIsQueuedThenSilence)
     }
     outputpath::queueFrames (ring, l.data(), r.data(), 300);
 
-    std::vector<float> outL (480, 0.0f), outR (480, 0.0f);   // a cleared device buffer
+    std::vector<float> outL (480, 0.0f), outR (480, 0.0f); // a cleared device buffer
     EXPECT_EQ (outputpath::drainFrames (ring, outL.data(), outR.data(), 480), 300);
 
     for (int i = 0; i < 480; ++i)

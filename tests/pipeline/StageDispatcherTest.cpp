@@ -6,13 +6,13 @@
 
 namespace
 {
-    struct BlockPair
-    {
-        std::array<std::array<float, 1056>, 4> a {};
-        float* in[2] = { a[0].data(), a[2].data() };
-        float* out[2] = { a[1].data(), a[3].data() };
-    };
-}
+struct BlockPair
+{
+    std::array<std::array<float, 1056>, 4> a {};
+    float* in[2] = { a[0].data(), a[2].data() };
+    float* out[2] = { a[1].data(), a[3].data() };
+};
+} // namespace
 
 TEST (StageDispatcher, TypesOutsideTheEffectsDoNothing)
 {

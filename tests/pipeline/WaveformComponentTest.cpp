@@ -10,7 +10,12 @@
 
 using Column = WaveformComponent::Column;
 
-struct ColumnCase { const char* name; std::vector<float> samples; Column expected; };
+struct ColumnCase
+{
+    const char* name;
+    std::vector<float> samples;
+    Column expected;
+};
 
 TEST (WaveformComponent, ColumnOfABlock)
 {
@@ -68,7 +73,7 @@ TEST (WaveformComponent, HoldsAtMostWidthPlusOneColumns)
 TEST (WaveformComponent, PaintsCentreLinesAndColumns)
 {
     WaveformComponent view;
-    view.setSize (50, 160);   // centre lines at 40 and 120, scale 35
+    view.setSize (50, 160); // centre lines at 40 and 120, scale 35
 
     std::vector<float> full (1024), silent (1024, 0.0f);
     for (size_t i = 0; i < full.size(); ++i)
@@ -106,7 +111,11 @@ TEST (WaveformComponent, OnlyItsOwnCommandRepaints)
     {
         // repaint() of a component without a window does nothing we can see,
         // so count the requests instead.
-        void handleCommandMessage (int id) override { WaveformComponent::handleCommandMessage (id); seen.push_back (id); }
+        void handleCommandMessage (int id) override
+        {
+            WaveformComponent::handleCommandMessage (id);
+            seen.push_back (id);
+        }
         std::vector<int> seen;
     } view;
 
@@ -123,11 +132,10 @@ TEST (WaveformComponent, BlocksArriveWhilePaintingAndClearing)
     std::atomic<bool> stop { false };
 
     std::thread processing ([&]
-    {
+                            {
         std::vector<float> block (1024, 0.25f);
         while (! stop)
-            view.addBlock (block.data(), block.data());
-    });
+            view.addBlock (block.data(), block.data()); });
 
     juce::Image image (juce::Image::RGB, 64, 100, true);
     for (int i = 0; i < 300; ++i)

@@ -8,33 +8,33 @@
 
 namespace
 {
-    struct CountingOwner : ZunmerkThread::Owner
+struct CountingOwner : ZunmerkThread::Owner
+{
+    void processBlock() override
     {
-        void processBlock() override
-        {
-            ++steps;
-            if (holdFirstStep && steps == 1)
-                release.wait (5000);
-            std::this_thread::sleep_for (std::chrono::milliseconds (stepMs));
-        }
-        std::atomic<int> steps { 0 };
-        int stepMs = 0;
-        bool holdFirstStep = false;
-        juce::WaitableEvent release;
-    };
-
-    bool waitFor (const std::function<bool()>& condition, int ms = 2000)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (ms);
-        while (! condition())
-        {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-        }
-        return true;
+        ++steps;
+        if (holdFirstStep && steps == 1)
+            release.wait (5000);
+        std::this_thread::sleep_for (std::chrono::milliseconds (stepMs));
     }
+    std::atomic<int> steps { 0 };
+    int stepMs = 0;
+    bool holdFirstStep = false;
+    juce::WaitableEvent release;
+};
+
+bool waitFor (const std::function<bool()>& condition, int ms = 2000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (ms);
+    while (! condition())
+    {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+    return true;
 }
+} // namespace
 
 TEST (ZunmerkThread, NamedAndIdleWithoutSignals)
 {
@@ -42,7 +42,7 @@ TEST (ZunmerkThread, NamedAndIdleWithoutSignals)
     ZunmerkThread thread (&owner);
     EXPECT_EQ (thread.getThreadName(), "AudioProcTh..");
     thread.startThread();
-    std::this_thread::sleep_for (std::chrono::milliseconds (160));   // a few 50 ms time-outs
+    std::this_thread::sleep_for (std::chrono::milliseconds (160)); // a few 50 ms time-outs
     EXPECT_EQ (owner.steps, 0);
 }
 
@@ -54,12 +54,14 @@ TEST (ZunmerkThread, SignalsDuringAStepCountOnce)
     thread.startThread();
 
     thread.signal();
-    ASSERT_TRUE (waitFor ([&] { return owner.steps == 1; }));
+    ASSERT_TRUE (waitFor ([&]
+                          { return owner.steps == 1; }));
     for (int i = 0; i < 5; ++i)
-        thread.signal();   // all while the first step is held
+        thread.signal(); // all while the first step is held
     owner.release.signal();
 
-    ASSERT_TRUE (waitFor ([&] { return owner.steps == 2; }));
+    ASSERT_TRUE (waitFor ([&]
+                          { return owner.steps == 2; }));
     std::this_thread::sleep_for (std::chrono::milliseconds (200));
     EXPECT_EQ (owner.steps, 2);
 }

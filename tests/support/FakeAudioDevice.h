@@ -59,7 +59,11 @@ public:
         return {};
     }
 
-    void close() override { stop(); opened = false; }
+    void close() override
+    {
+        stop();
+        opened = false;
+    }
     bool isOpen() override { return opened; }
 
     void start (juce::AudioIODeviceCallback* cb) override
@@ -105,9 +109,11 @@ public:
         std::vector<std::vector<float>> out ((size_t) activeOuts.countNumberOfSetBits(), std::vector<float> ((size_t) numSamples, 99.0f));
 
         std::vector<const float*> inPtrs;
-        for (auto& c : in) inPtrs.push_back (c.data());
+        for (auto& c : in)
+            inPtrs.push_back (c.data());
         std::vector<float*> outPtrs;
-        for (auto& c : out) outPtrs.push_back (c.data());
+        for (auto& c : out)
+            outPtrs.push_back (c.data());
 
         const juce::ScopedLock sl (lock);
         if (callback != nullptr)
