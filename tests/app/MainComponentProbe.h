@@ -24,6 +24,7 @@ struct MainComponentProbe
     FloatRingBuffer& outputFifo() { return *mc.outputFifo; }
     AudioFileSource& fileSource() { return *mc.fileSource; }
     CAudioCapture& capture() { return *mc.capture; }
+    AudioNetTalk& netTalk() { return *mc.netTalk; }
     juce::Component* panel (int i) { return mc.panels[(size_t) i]; }
     EarefParaWnd& earefPanel() { return *mc.earefParaWnd; }
     int stageType (int slot) { return mc.stageTypes[(size_t) slot]; }

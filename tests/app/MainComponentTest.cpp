@@ -8,6 +8,7 @@
 #include "pipeline/SpyStage.h"
 #include "support/FakeAudioDevice.h"
 #include "support/LogCapture.h"
+#include "support/RefusedPort.h"
 #include "support/TestFiles.h"
 
 namespace
@@ -228,7 +229,10 @@ TEST_F (MainComponentTest, TalkToggleEnablesHostAndConnect)
 TEST_F (MainComponentTest, FailedConnectionIsReported)
 {
     make (fakeDevices ({}));
-    probe->hostLabel().setText ("127.0.0.1", juce::dontSendNotification); // nothing listens here in tests
+    RefusedPort refused;
+    ASSERT_GT (refused.get(), 0);
+    probe->netTalk().setPeerPort (refused.get());
+    probe->hostLabel().setText ("127.0.0.1", juce::dontSendNotification);
     mc->connectClicked();
     EXPECT_EQ (probe->connectButton().getButtonText(), "Connect");
 

@@ -10,12 +10,13 @@ namespace
 {
 struct CountingOwner : ZunmerkThread::Owner
 {
-    void processBlock() override
+    bool processBlock() override
     {
         ++steps;
         if (holdFirstStep && steps == 1)
             release.wait (5000);
         std::this_thread::sleep_for (std::chrono::milliseconds (stepMs));
+        return false;
     }
     std::atomic<int> steps { 0 };
     int stepMs = 0;
