@@ -33,6 +33,8 @@ struct MainComponentProbe
     double deviceSampleRate() { return mc.deviceSampleRate; }
     int sentBlocks() { return mc.sentBlocks; }
     void stopProcessingThread() { mc.processThread->stopThread (1000); }
+    /** A timer tick's wake-up of the processing thread, without the status line. */
+    void wakeProcessing() { mc.processThread->signal(); }
     void chooseFile (const juce::File& f) { mc.audioFileChosen (f, mc.sourceGeneration); }
     void chooseFileLate (const juce::File& f) { mc.audioFileChosen (f, mc.sourceGeneration - 1); }
     juce::FileChooser* pendingChooser() { return mc.fileChooser.get(); }

@@ -125,7 +125,7 @@ TEST (WaveformComponent, OnlyItsOwnCommandRepaints)
     EXPECT_EQ (view.seen.size(), 2u);
 }
 
-TEST (WaveformComponent, BlocksArriveWhilePaintingAndClearing)
+TEST (WaveformComponentAcrossThreads, BlocksArriveWhilePaintingAndClearing)
 {
     WaveformComponent view;
     view.setSize (64, 100);
