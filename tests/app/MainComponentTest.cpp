@@ -378,6 +378,9 @@ TEST_F (MainComponentTest, UnlistedSourceRateIsBridged)
 
 TEST_F (MainComponentTest, QueuingABlockAllocatesNothing)
 {
+    if (! allocationcounter::available)
+        GTEST_SKIP() << "this build owns operator new";
+
     make (fakeDevices ({}, { 48000.0 }));
     std::vector<float> l (1024, 0.5f), r (1024, -0.5f);
     const float* block[2] = { l.data(), r.data() };

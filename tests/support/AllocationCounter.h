@@ -8,8 +8,13 @@
 #include <cstdlib>
 #include <new>
 
+#include "support/ReplaceableNew.h"
+
 namespace allocationcounter
 {
+/** False where the build owns operator new (see ReplaceableNew.h): nothing is counted. */
+constexpr bool available = ZUN_CAN_REPLACE_NEW != 0;
+
 inline thread_local bool countingHere = false;
 inline std::atomic<int> allocations { 0 };
 
@@ -36,9 +41,14 @@ int countIn (F&& f)
 }
 } // namespace allocationcounter
 
-void* operator new (std::size_t size) { return allocationcounter::allocate (size); }
+#if ZUN_CAN_REPLACE_NEW
+void* operator new (std::size_t size)
+{
+    return allocationcounter::allocate (size);
+}
 void* operator new[] (std::size_t size) { return allocationcounter::allocate (size); }
 void operator delete (void* p) noexcept { std::free (p); }
 void operator delete[] (void* p) noexcept { std::free (p); }
 void operator delete (void* p, std::size_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+#endif
