@@ -252,23 +252,8 @@ void MainComponent::queuePlayback (const float* const* channels, int numFrames, 
     if (outputFifo == nullptr)
         return;
 
-    const auto deviceRate = deviceSampleRate.load();
-    const auto outFrames = outputpath::bridgedFrameCount (numFrames, deviceRate, sourceSampleRate);
-
-    if (outFrames <= 0)
-        return;
-
-    // One scratch per producing thread; it grows only when a larger ratio first appears.
-    thread_local std::vector<float> scratchLeft, scratchRight;
-    if ((int) scratchLeft.size() < outFrames)
-    {
-        scratchLeft.resize ((size_t) outFrames);
-        scratchRight.resize ((size_t) outFrames);
-    }
-
-    float* out[2] = { scratchLeft.data(), scratchRight.data() };
-    outputpath::bridgeBlock (channels, numFrames, sourceSampleRate, deviceRate, out);
-    outputpath::queueFrames (*outputFifo, out[0], out[1], outFrames);
+    // Converted straight into the ring: nothing is allocated on the caller's thread.
+    outputpath::bridgeIntoRing (*outputFifo, channels, numFrames, sourceSampleRate, deviceSampleRate.load());
 }
 
 void MainComponent::changePlayerSampleRate()
@@ -320,7 +305,7 @@ void MainComponent::resetPacing()
     pacingStartMs = now();
 }
 
-void MainComponent::processBlock()
+bool MainComponent::processBlock()
 {
     const juce::ScopedLock sl (stepLock);
 
@@ -333,16 +318,16 @@ void MainComponent::processBlock()
     if (talk)
     {
         if (! processgate::talkStepDue (now(), pacingStartMs, sentBlocks, processSampleRate))
-            return;
+            return false;
     }
     else if (fromFile)
     {
         if (! processgate::fileStepDue (deviceBlockSize, outputFifo->getNumQueued(), fileSource->getNumFrames()))
-            return;
+            return false;
     }
     else if (! processgate::captureStepDue (captureRing != nullptr, captureRing != nullptr ? captureRing->available() : 0))
     {
-        return;
+        return false;
     }
 
     float* inputs[2] = { blockArrays[0].data(), blockArrays[2].data() };
@@ -351,19 +336,19 @@ void MainComponent::processBlock()
     if (fromFile)
     {
         if (! fileSource->readNextBlock (inputs))
-            return;
+            return false;
     }
     else
     {
         if (captureRing == nullptr || captureRing->available() < processgate::captureReadSamples)
-            return;
+            return false;
 
         for (int i = 0; i < processBlockSize; ++i)
         {
             if (! captureRing->readFrame (inputs[0][i], inputs[1][i]))
             {
                 juce::Logger::writeToLog ("ReadAudioData error in capture!!!-------");
-                return;
+                return false;
             }
         }
     }
@@ -382,8 +367,16 @@ void MainComponent::processBlock()
     }
     else
     {
-        queuePlayback (inputs, processBlockSize, (int) processSampleRate.load());
+        const auto rate = (int) processSampleRate.load();
+        queuePlayback (inputs, processBlockSize, rate);
+
+        // A file never runs dry: while nothing reaches the device (stopped, or
+        // no rate) its gate stays open, and no further block is due.
+        if (fromFile && outputpath::bridgedFrameCount (processBlockSize, deviceSampleRate.load(), rate) <= 0)
+            return false;
     }
+
+    return true;
 }
 
 void MainComponent::applyStage (int type, float* const* inputs, float* const* outputs)
@@ -411,12 +404,14 @@ void MainComponent::audioSourceChanged()
     infoLabel.setText ({}, juce::dontSendNotification);
     stopTimer();
 
+    std::unique_ptr<juce::AudioBuffer<float>> dropped;
     {
         const juce::ScopedLock sl (stepLock);
-        fileSource->unload();
+        dropped = fileSource->unload();
         capture->captureFifo->requestFlush();
         fileSourceActive = false;
     }
+    dropped.reset(); // freed with the steps free to run
 
     waveform.clear();
     resetPacing();
@@ -472,12 +467,25 @@ void MainComponent::audioFileChosen (const juce::File& file, int generation)
     if (! fileSource->canRead (file))
         infoLabel.setText ("Can not support this file", juce::dontSendNotification);
 
-    double rate;
+    // The whole file is read and decoded while steps keep running on the old
+    // buffer; the step lock is taken only to swap the new one in, and the old
+    // one is freed after the lock is let go.
+    auto decoded = fileSource->decode (file);
+    const auto rate = decoded.rate;
+
+    if (rate > 0.0)
     {
-        const juce::ScopedLock sl (stepLock);
-        rate = fileSource->load (file);
+        std::unique_ptr<juce::AudioBuffer<float>> previous;
+        {
+            const juce::ScopedLock sl (stepLock);
+            previous = fileSource->install (std::move (decoded));
+            processSampleRate = rate; // the new buffer's blocks are bridged at its own rate
+        }
     }
-    processSampleRate = rate;
+    else
+    {
+        processSampleRate = rate;
+    }
 
     if (rate > 0.0)
     {

@@ -65,8 +65,9 @@ public:
     void comboBoxChanged (juce::ComboBox* list) override;
 
     //==============================================================================
-    /** [processing thread] One processing step. */
-    void processBlock() override;
+    /** [processing thread] One processing step; true when a block went
+        through and was handed on, so the thread may try the next one. */
+    bool processBlock() override;
 
     /** [processing thread] Runs one stage slot. */
     void applyStage (int type, float* const* inputs, float* const* outputs);

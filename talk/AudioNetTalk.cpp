@@ -14,7 +14,7 @@ int AudioNetTalk::connect (const juce::String& host)
 
     auto s = std::make_unique<juce::StreamingSocket>();
 
-    if (! s->connect (host.trim(), talkPort, connectTimeoutMs))
+    if (! s->connect (host.trim(), peerPort, connectTimeoutMs))
         return -2;
 
     socket = std::move (s);

@@ -15,11 +15,17 @@ public:
     static constexpr int talkPort = 18726;
     static constexpr int connectTimeoutMs = 6000;
 
-    AudioNetTalk() = default;
+    /** port: the peer's TCP port; the program always uses talkPort, tests a
+        listener of their own. */
+    explicit AudioNetTalk (int port = talkPort) : peerPort (port) {}
     ~AudioNetTalk() override;
 
     /** [message thread] 0 connected, -1 a connection exists already, -2 failed. */
     int connect (const juce::String& host);
+
+    /** [message thread, while not connected] The peer's port for the next connect. */
+    void setPeerPort (int port) noexcept { peerPort = port; }
+    int getPeerPort() const noexcept { return peerPort; }
 
     /** [message thread] Closes the connection, if any. */
     void disconnect();
@@ -31,6 +37,7 @@ public:
 
 private:
     juce::CriticalSection lock;
+    int peerPort;
     std::unique_ptr<juce::StreamingSocket> socket;
     std::atomic<bool> connected { false };
 

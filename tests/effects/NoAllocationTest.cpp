@@ -2,6 +2,7 @@
 // changes, applied at the start of a block, only move tap lengths in lines
 // sized when the rate was set.
 #include "effects/ReverbEarefDSP.h"
+#include "support/ReplaceableNew.h"
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
@@ -29,15 +30,22 @@ void* allocate (std::size_t size)
 }
 } // namespace
 
-void* operator new (std::size_t size) { return allocate (size); }
+#if ZUN_CAN_REPLACE_NEW
+void* operator new (std::size_t size)
+{
+    return allocate (size);
+}
 void* operator new[] (std::size_t size) { return allocate (size); }
 void operator delete (void* p) noexcept { std::free (p); }
 void operator delete[] (void* p) noexcept { std::free (p); }
 void operator delete (void* p, std::size_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+#endif
 
 TEST (NoAllocation, TheCounterSeesAnAllocation)
 {
+    if (! ZUN_CAN_REPLACE_NEW)
+        GTEST_SKIP() << "this build owns operator new";
     allocations = 0;
     countingHere = true;
     auto* p = new std::vector<float> (100);
@@ -48,6 +56,8 @@ TEST (NoAllocation, TheCounterSeesAnAllocation)
 
 TEST (NoAllocation, ProgramAndSizeChangesOnTheProcessingThread)
 {
+    if (! ZUN_CAN_REPLACE_NEW)
+        GTEST_SKIP() << "this build owns operator new";
     for (double rate : { 48000.0, 8000.0, 96000.0 })
     {
         ReverbEarefDSP engine (48000.0);

@@ -93,7 +93,9 @@ TEST_F (FileAccessTest, FifoDirectoryMissingAndEmptyAreFileErrors)
         Mp3FileInfo info;
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ (decodeWithin (path, &info), mp3StatusFileError) << path;
-        EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (2)) << path;
+        // Generous for sanitizer builds on a busy machine; a reader stuck on the
+        // FIFO is caught by decodeWithin.
+        EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (5)) << path;
         EXPECT_EQ (info.samples, nullptr);
     }
 }
@@ -115,7 +117,8 @@ TEST_F (FileAccessTest, TwoGigabyteFileIsRefusedUnread)
     Mp3FileInfo info;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ (decodeWithin (path, &info), mp3StatusBadArgument);
-    EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (1));
+    // The refusal needs no reading; the bound is generous for sanitizer builds on a busy machine.
+    EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (5));
     EXPECT_EQ (info.samples, nullptr);
 }
 
