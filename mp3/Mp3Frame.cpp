@@ -149,12 +149,14 @@ int mp3DecodeFrame (Mp3Decoder* dec, const uint8_t* data, int size, int16_t* pcm
 
     int offset = 0;
     int length = 0;
-    // Fast path: the frame continues the stream we are in, and the next header (or the
-    // end of the data) confirms its length.
+    // Fast path: the frame continues the stream we are in. Its length is taken from its
+    // header as long as the whole frame is there: what follows it (the next frame, the
+    // first frame of another stream, trailing bytes or nothing) is the next call's
+    // business, so the last frame of a stream is kept whatever comes after it.
     if (size > mp3HeaderBytes && dec->header[0] == 0xFF && mp3HeadersCompatible (dec->header, data))
     {
         length = mp3FrameLength (data, dec->freeFormatBytes) + mp3HeaderPadding (data);
-        if (length != size && (length + mp3HeaderBytes > size || ! mp3HeadersCompatible (data, data + length)))
+        if (length > size)
             length = 0;
     }
     if (length == 0)
