@@ -197,7 +197,11 @@ TEST (Mp3DecodeFrame, FastPathTakesAWholeFrameBeforeAnyTail)
 {
     const std::vector<uint8_t> frames = silentFrames (2);
     const std::vector<std::vector<uint8_t>> tails = {
-        {}, { 0, 0 }, std::vector<uint8_t> (100, 0), { 'e', 'n', 'd', '\n' }, std::vector<uint8_t> (200, 0xFF),
+        {},
+        { 0, 0 },
+        std::vector<uint8_t> (100, 0),
+        { 'e', 'n', 'd', '\n' },
+        std::vector<uint8_t> (200, 0xFF),
     };
     for (const auto& tail : tails)
     {
