@@ -117,40 +117,170 @@ void mp3ReadL12ScaleInfo (const uint8_t* header, Mp3BitReader* br, Mp3L12ScaleIn
         info->allocClass[2 * sb + 1] = 0;
 }
 
+namespace
+{
+
+// A reader for the sample codes: one unaligned 64-bit load per code instead of a byte
+// loop, with the same rules as mp3GetBits (nothing at or past the limit is touched; a
+// code that would cross the limit reads as 0 and still moves the position on).
+struct SampleReader
+{
+    const uint8_t* data;
+    int pos;
+    int limit;
+    int limitBytes;
+
+    explicit SampleReader (const Mp3BitReader* br)
+        : data (br->data), pos (br->pos), limit (br->limit), limitBytes ((br->limit + 7) >> 3)
+    {
+    }
+
+    uint32_t get (int n) // 1..24 bits
+    {
+        const int start = pos;
+        pos = start + n;
+        if (start < 0 || start + n > limit)
+            return 0;
+        const int byte = start >> 3;
+        uint64_t word = 0;
+        if (byte + 8 <= limitBytes)
+        {
+            std::memcpy (&word, data + byte, 8);
+            word = __builtin_bswap64 (word);
+        }
+        else
+        {
+            for (int i = 0; i < 8; ++i)
+                word = (word << 8) | (byte + i < limitBytes ? data[byte + i] : 0u);
+        }
+        return static_cast<uint32_t> ((word << (start & 7)) >> (64 - n));
+    }
+};
+
+// The three samples of every grouped code (classes 17, 18, 19: 3, 5 or 9 levels in 5, 7 or
+// 10 bits), so that splitting a code costs a load instead of two divisions per sample.
+struct GroupedCode
+{
+    int8_t v[3];
+};
+
+template <int Levels, int Bits>
+struct GroupedTable
+{
+    GroupedCode codes[1 << Bits];
+
+    constexpr GroupedTable() : codes()
+    {
+        for (int c = 0; c < (1 << Bits); ++c)
+        {
+            int code = c;
+            for (int k = 0; k < 3; ++k)
+            {
+                codes[c].v[k] = static_cast<int8_t> (code % Levels - Levels / 2);
+                code /= Levels;
+            }
+        }
+    }
+};
+
+constexpr GroupedTable<3, 5> grouped3;
+constexpr GroupedTable<5, 7> grouped5;
+constexpr GroupedTable<9, 10> grouped9;
+
+const GroupedCode* groupedCodes (int allocClass)
+{
+    return allocClass == 17 ? grouped3.codes : (allocClass == 18 ? grouped5.codes : grouped9.codes);
+}
+
+// Reads the samples of one entry for one round (groupSize of them) into out[0..groupSize),
+// each multiplied by factor; out2, when not null, gets them multiplied by factor2 (the
+// second channel above the stereo bound).
+inline void readEntry (SampleReader& r, int allocClass, int groupSize, float factor, float* out, float factor2,
+                       float* out2)
+{
+    if (allocClass <= 16)
+    {
+        const int bias = (1 << (allocClass - 1)) - 1;
+        for (int k = 0; k < groupSize; ++k)
+        {
+            const float v = static_cast<float> (static_cast<int> (r.get (allocClass)) - bias);
+            out[k] = v * factor;
+            if (out2 != nullptr)
+                out2[k] = v * factor2;
+        }
+        return;
+    }
+    static const uint8_t codeBits[3] = { 5, 7, 10 };
+    const GroupedCode& g = groupedCodes (allocClass)[r.get (codeBits[allocClass - 17])];
+    for (int k = 0; k < groupSize; ++k)
+    {
+        const float v = static_cast<float> (g.v[k]);
+        out[k] = v * factor;
+        if (out2 != nullptr)
+            out2[k] = v * factor2;
+    }
+}
+
+} // namespace
+
 int mp3DequantizeL12Granule (float* granule, Mp3BitReader* br, const Mp3L12ScaleInfo* info, int groupSize)
 {
     // granule points at the first free slot of channel 0; channel 1 is 576 floats on.
+    SampleReader r (br);
     for (int round = 0; round < 4; ++round)
     {
         const int slot = round * groupSize;
         for (int i = 0; i < 2 * info->totalBands; ++i)
         {
             const int allocClass = info->allocClass[i];
-            if (allocClass == 0)
-                continue;
-            float* out = granule + (i & 1) * 576 + (i >> 1) * 18 + slot;
-            if (allocClass <= 16)
-            {
-                const int bias = (1 << (allocClass - 1)) - 1;
-                for (int k = 0; k < groupSize; ++k)
-                    out[k] = static_cast<float> (static_cast<int> (mp3GetBits (br, allocClass)) - bias);
-            }
-            else
-            {
-                // Three samples share one code of 5, 7 or 10 bits (3, 5 or 9 levels).
-                static const uint8_t codeBits[3] = { 5, 7, 10 };
-                static const uint8_t levels[3] = { 3, 5, 9 };
-                const int levelCount = levels[allocClass - 17];
-                unsigned code = mp3GetBits (br, codeBits[allocClass - 17]);
-                for (int k = 0; k < groupSize; ++k)
-                {
-                    out[k] = static_cast<float> (static_cast<int> (code % levelCount) - levelCount / 2);
-                    code /= levelCount;
-                }
-            }
+            if (allocClass != 0)
+                readEntry (r, allocClass, groupSize, 1.0f, granule + (i & 1) * 576 + (i >> 1) * 18 + slot, 0.0f,
+                           nullptr);
         }
     }
+    br->pos = r.pos;
     return groupSize * 4;
+}
+
+void mp3DecodeL12Part (float* granule, Mp3BitReader* br, const Mp3L12ScaleInfo* info, int groupSize, int part,
+                       int channels)
+{
+    SampleReader r (br);
+    const int totalBands = info->totalBands;
+    const int stereoBands = info->stereoBands;
+    for (int round = 0; round < 4; ++round)
+    {
+        const int slot = round * groupSize;
+        for (int sb = 0; sb < totalBands; ++sb)
+        {
+            float* left = granule + sb * 18 + slot;
+            float* right = left + 576;
+            const int leftClass = info->allocClass[2 * sb];
+            const float leftFactor = info->scale[6 * sb + part];
+            const float rightFactor = info->scale[6 * sb + 3 + part];
+            // Above the stereo bound the second channel plays the first one's samples.
+            float* shared = sb >= stereoBands && channels == 2 ? right : nullptr;
+            if (leftClass != 0)
+                readEntry (r, leftClass, groupSize, leftFactor, left, rightFactor, shared);
+            else
+                for (int k = 0; k < groupSize; ++k)
+                    left[k] = 0.0f;
+            if (sb >= stereoBands)
+            {
+                if (shared != nullptr && leftClass == 0)
+                    for (int k = 0; k < groupSize; ++k)
+                        right[k] = 0.0f;
+                continue;
+            }
+            const int rightClass = info->allocClass[2 * sb + 1];
+            if (rightClass != 0)
+                readEntry (r, rightClass, groupSize, rightFactor, right, 0.0f, nullptr);
+            else
+                for (int k = 0; k < groupSize; ++k)
+                    right[k] = 0.0f;
+        }
+    }
+    br->pos = r.pos;
 }
 
 void mp3ApplyL12ScaleFactors (const Mp3L12ScaleInfo* info, int part, float* granule)

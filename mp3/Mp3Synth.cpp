@@ -29,16 +29,62 @@ float windowD (int i)
     return i % 64 == 0 ? mirrored : -mirrored;
 }
 
-// Fast 32-point DCT-II, X[m] = sum_k x[k] cos((2k + 1) m pi / 64), of all 18 slots at once
-// (rows are sub-bands, 18 slots each, so every step is a loop over 18 adjacent floats).
+// Fast 32-point DCT-II, X[m] = sum_k x[k] cos((2k + 1) m pi / 64), of all slots at once
+// (rows are sub-bands, one float per slot, so every step is a loop over adjacent floats).
 // Even/odd split: with a[n] = x[n] + x[N-1-n] and b[n] = (x[n] - x[N-1-n]) / (2 cos(pi (2n+1) / 2N)),
 // X[2k] = DCT(a)[k] and X[2k+1] = DCT(b)[k] + DCT(b)[k+1].
-using Rows = float[18];
+// W is the row width: the slot count rounded up to whole vectors (12 for layers I and II,
+// 20 for the 18 slots of layer III), so the loops vectorise without a remainder.
+template <int W>
+using Rows = float[W];
 
-template <int N>
+// The loops over a row, four slots at a time.
+template <int W>
+inline void butterfly (const float* lo, const float* hi, float c, float* a, float* b)
+{
+#if defined(__SSE2__)
+    const __m128 cv = _mm_set1_ps (c);
+    for (int s = 0; s < W; s += 4)
+    {
+        const __m128 l = _mm_load_ps (lo + s);
+        const __m128 h = _mm_load_ps (hi + s);
+        _mm_store_ps (a + s, _mm_add_ps (l, h));
+        _mm_store_ps (b + s, _mm_mul_ps (_mm_sub_ps (l, h), cv));
+    }
+#else
+    for (int s = 0; s < W; ++s)
+    {
+        a[s] = lo[s] + hi[s];
+        b[s] = (lo[s] - hi[s]) * c;
+    }
+#endif
+}
+
+template <int W>
+inline void recombine (const float* a, const float* b, const float* b1, float* even, float* odd)
+{
+#if defined(__SSE2__)
+    for (int s = 0; s < W; s += 4)
+    {
+        _mm_store_ps (even + s, _mm_load_ps (a + s));
+        const __m128 bv = _mm_load_ps (b + s);
+        _mm_store_ps (odd + s, b1 != nullptr ? _mm_add_ps (bv, _mm_load_ps (b1 + s)) : bv);
+    }
+#else
+    for (int s = 0; s < W; ++s)
+    {
+        even[s] = a[s];
+        odd[s] = b1 != nullptr ? b[s] + b1[s] : b[s];
+    }
+#endif
+}
+
+template <int N, int W>
 struct FastDct
 {
-    static void run (Rows* x, Rows* scratch)
+    static_assert (W % 4 == 0, "rows are whole vectors");
+
+    static void run (Rows<W>* x, Rows<W>* scratch)
     {
         constexpr int half = N / 2;
         const float* twiddle = mp3DctTwiddle + (N == 32 ? 0 : N == 16 ? 16
@@ -46,61 +92,35 @@ struct FastDct
                                                           : N == 4    ? 28
                                                                       : 30);
         for (int n = 0; n < half; ++n)
-        {
-            const float c = twiddle[n];
-            const float* lo = x[n];
-            const float* hi = x[N - 1 - n];
-            float* a = scratch[n];
-            float* b = scratch[half + n];
-            for (int s = 0; s < 18; ++s)
-            {
-                a[s] = lo[s] + hi[s];
-                b[s] = (lo[s] - hi[s]) * c;
-            }
-        }
-        FastDct<half>::run (scratch, x);
-        FastDct<half>::run (scratch + half, x + half);
+            butterfly<W> (x[n], x[N - 1 - n], twiddle[n], scratch[n], scratch[half + n]);
+        FastDct<half, W>::run (scratch, x);
+        FastDct<half, W>::run (scratch + half, x + half);
         for (int k = 0; k < half; ++k)
-        {
-            const float* a = scratch[k];
-            const float* b = scratch[half + k];
-            float* even = x[2 * k];
-            float* odd = x[2 * k + 1];
-            if (k + 1 < half)
-            {
-                const float* b1 = scratch[half + k + 1];
-                for (int s = 0; s < 18; ++s)
-                {
-                    even[s] = a[s];
-                    odd[s] = b[s] + b1[s];
-                }
-            }
-            else
-            {
-                for (int s = 0; s < 18; ++s)
-                {
-                    even[s] = a[s];
-                    odd[s] = b[s];
-                }
-            }
-        }
+            recombine<W> (scratch[k], scratch[half + k], k + 1 < half ? scratch[half + k + 1] : nullptr, x[2 * k],
+                          x[2 * k + 1]);
     }
 };
 
-template <>
-struct FastDct<1>
+template <int W>
+struct FastDct<1, W>
 {
-    static void run (Rows*, Rows*) {}
+    static void run (Rows<W>*, Rows<W>*) {}
 };
 
-// 32-point DCT of every slot column of one channel into the history layout:
-// out[s * slotFloats + r] = X[16 + r] for r < 16, X[31 - r] above.
+// 32-point DCT of every slot column of one channel (granule rows of 18 floats) into the
+// history layout: out[s * slotFloats + r] = X[16 + r] for r < 16, X[31 - r] above.
+template <int W>
 void slotDct (const float* subbands, int slots, float* out)
 {
-    Rows x[32];
-    Rows scratch[32];
-    std::memcpy (x, subbands, sizeof (x));
-    FastDct<32>::run (x, scratch);
+    alignas (16) Rows<W> x[32];
+    alignas (16) Rows<W> scratch[32];
+    for (int sb = 0; sb < 32; ++sb)
+    {
+        std::memcpy (x[sb], subbands + sb * 18, static_cast<size_t> (slots) * sizeof (float));
+        for (int s = slots; s < W; ++s)
+            x[sb][s] = 0.0f;
+    }
+    FastDct<32, W>::run (x, scratch);
     for (int s = 0; s < slots; ++s)
     {
         float* o = out + s * slotFloats;
@@ -210,6 +230,27 @@ void windowSlot (const float* work, int n, int channels, float (*lo)[16], float 
 #endif
 }
 
+// Puts the windowed sums of one channel into slot order: o[j] = lo[j - 1] and
+// o[32 - j] = hi[j - 1] for j = 1..16 (o[0] and o[16] are then set by the caller).
+void placeSlot (const float* lo, const float* hi, float* o)
+{
+#if defined(__SSE2__)
+    for (int g = 0; g < 16; g += 4)
+    {
+        // hi[g..g+3] go to o[32 - g - 1 .. 32 - g - 4], reversed.
+        const __m128 h = _mm_load_ps (hi + g);
+        _mm_storeu_ps (o + 28 - g, _mm_shuffle_ps (h, h, _MM_SHUFFLE (0, 1, 2, 3)));
+    }
+    for (int g = 0; g < 16; g += 4)
+        _mm_storeu_ps (o + 1 + g, _mm_load_ps (lo + g));
+#else
+    for (int j = 1; j <= 16; ++j)
+        o[32 - j] = hi[j - 1];
+    for (int j = 1; j <= 16; ++j)
+        o[j] = lo[j - 1];
+#endif
+}
+
 } // namespace
 
 int16_t mp3ScalePcm (float x)
@@ -226,12 +267,25 @@ int16_t mp3ScalePcm (float x)
     return static_cast<int16_t> (t);
 }
 
-void mp3SynthesizeGranule (float* history, const float* granule, int slots, int channels, int16_t* pcm, float* work)
+void mp3SynthLoadHistory (const float* history, float* work)
 {
     std::memcpy (work, history, historySlots * slotFloats * sizeof (float));
-    for (int ch = 0; ch < channels; ++ch)
-        slotDct (granule + ch * 576, slots, work + historySlots * slotFloats + ch * 32);
+}
 
+void mp3SynthTransform (const float* granule, int slots, int channels, float* work, int firstSlot)
+{
+    float* out = work + (historySlots + firstSlot) * slotFloats;
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        if (slots <= 12)
+            slotDct<12> (granule + ch * 576, slots, out + ch * 32);
+        else
+            slotDct<20> (granule + ch * 576, slots, out + ch * 32);
+    }
+}
+
+void mp3SynthWindow (const float* work, int slots, int channels, int16_t* pcm)
+{
     float d0[8];
     float d32[8];
     float d48[8];
@@ -263,13 +317,9 @@ void mp3SynthesizeGranule (float* history, const float* granule, int slots, int 
                 out16 -= b[31] * d48[t];
             }
             float* o = slot[ch];
+            placeSlot (lo[ch], hi[ch], o);
             o[0] = out0;
             o[16] = out16;
-            for (int j = 1; j < 16; ++j)
-            {
-                o[j] = lo[ch][j - 1];
-                o[32 - j] = hi[ch][j - 1];
-            }
         }
         int16_t* out = pcm + s * 32 * channels;
         storePcm (slot, channels, out);
@@ -280,7 +330,10 @@ void mp3SynthesizeGranule (float* history, const float* granule, int slots, int 
             out[16 * channels + ch] = mp3ScalePcm (slot[ch][16]);
         }
     }
+}
 
+void mp3SynthStoreHistory (float* history, const float* work, int slots, int channels)
+{
     // Keep the last 15 slots; a single channel keeps only its own positions.
     const float* tail = work + slots * slotFloats;
     if (channels == 2)
@@ -292,4 +345,12 @@ void mp3SynthesizeGranule (float* history, const float* granule, int slots, int 
         for (int s = 0; s < historySlots; ++s)
             std::memcpy (history + s * slotFloats, tail + s * slotFloats, 32 * sizeof (float));
     }
+}
+
+void mp3SynthesizeGranule (float* history, const float* granule, int slots, int channels, int16_t* pcm, float* work)
+{
+    mp3SynthLoadHistory (history, work);
+    mp3SynthTransform (granule, slots, channels, work, 0);
+    mp3SynthWindow (work, slots, channels, pcm);
+    mp3SynthStoreHistory (history, work, slots, channels);
 }
