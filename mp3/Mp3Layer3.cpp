@@ -401,16 +401,23 @@ int decodeSpectrum (Mp3Scratch* s, const Mp3L3GranuleInfo* gi, const BandFactors
             }
             if (r.position() > limit)
                 break; // the code word ran past the granule: drop it
+            // Which of the four values are non-zero is close to random, so each value is
+            // built without a branch: a set bit takes the next bit of the cache as its sign
+            // and gives +-factor, a clear one takes no bit and gives 0 (the line is zero
+            // already). The refill above left at least 57 bits for the code and 4 signs.
             for (int c = 0; c < 4 && line < linesPerGranule; ++c, ++line)
             {
                 while (line >= bandEnd && entry + 1 < bf->entries)
                     bandEnd += bands[++entry];
-                if (quad & (8 >> c))
-                {
-                    const float factor = bf->factor[entry];
-                    out[line] = r.get (1) ? -factor : factor;
-                    nonzeroEnd = line + 1;
-                }
+                const uint32_t set = static_cast<uint32_t> (quad >> (3 - c)) & 1u;
+                const uint32_t sign = static_cast<uint32_t> (r.cache >> 63) & set;
+                r.cache <<= set;
+                r.bits -= static_cast<int> (set);
+                uint32_t word;
+                std::memcpy (&word, &bf->factor[entry], sizeof (word));
+                word = (word & (0u - set)) ^ (sign << 31);
+                std::memcpy (&out[line], &word, sizeof (word));
+                nonzeroEnd = set != 0 ? line + 1 : nonzeroEnd;
             }
         }
     }
