@@ -193,19 +193,40 @@ const GroupedCode* groupedCodes (int allocClass)
 }
 
 // Reads the samples of one entry for one round (groupSize of them) into out[0..groupSize),
-// each multiplied by factor; out2, when not null, gets them multiplied by factor2 (the
-// second channel above the stereo bound).
+// each multiplied by factor; with Shared, out2 gets them multiplied by factor2 as well
+// (the second channel above the stereo bound).
+template <bool Shared>
 inline void readEntry (SampleReader& r, int allocClass, int groupSize, float factor, float* out, float factor2,
                        float* out2)
 {
     if (allocClass <= 16)
     {
         const int bias = (1 << (allocClass - 1)) - 1;
+        int codes[3];
+        const int start = r.pos;
+        const int byte = start >> 3;
+        if (groupSize == 3 && start + 3 * allocClass <= r.limit && byte + 8 <= r.limitBytes)
+        {
+            // All three codes of a layer II group (at most 7 + 48 bits) from one load.
+            uint64_t word;
+            std::memcpy (&word, r.data + byte, 8);
+            word = __builtin_bswap64 (word) << (start & 7);
+            const uint32_t mask = (1u << allocClass) - 1u;
+            codes[0] = static_cast<int> (word >> (64 - allocClass));
+            codes[1] = static_cast<int> ((word >> (64 - 2 * allocClass)) & mask);
+            codes[2] = static_cast<int> ((word >> (64 - 3 * allocClass)) & mask);
+            r.pos = start + 3 * allocClass;
+        }
+        else
+        {
+            for (int k = 0; k < groupSize; ++k)
+                codes[k] = static_cast<int> (r.get (allocClass));
+        }
         for (int k = 0; k < groupSize; ++k)
         {
-            const float v = static_cast<float> (static_cast<int> (r.get (allocClass)) - bias);
+            const float v = static_cast<float> (codes[k] - bias);
             out[k] = v * factor;
-            if (out2 != nullptr)
+            if (Shared)
                 out2[k] = v * factor2;
         }
         return;
@@ -216,7 +237,7 @@ inline void readEntry (SampleReader& r, int allocClass, int groupSize, float fac
     {
         const float v = static_cast<float> (g.v[k]);
         out[k] = v * factor;
-        if (out2 != nullptr)
+        if (Shared)
             out2[k] = v * factor2;
     }
 }
@@ -234,8 +255,8 @@ int mp3DequantizeL12Granule (float* granule, Mp3BitReader* br, const Mp3L12Scale
         {
             const int allocClass = info->allocClass[i];
             if (allocClass != 0)
-                readEntry (r, allocClass, groupSize, 1.0f, granule + (i & 1) * 576 + (i >> 1) * 18 + slot, 0.0f,
-                           nullptr);
+                readEntry<false> (r, allocClass, groupSize, 1.0f, granule + (i & 1) * 576 + (i >> 1) * 18 + slot,
+                                  0.0f, nullptr);
         }
     }
     br->pos = r.pos;
@@ -259,22 +280,24 @@ void mp3DecodeL12Part (float* granule, Mp3BitReader* br, const Mp3L12ScaleInfo* 
             const float leftFactor = info->scale[6 * sb + part];
             const float rightFactor = info->scale[6 * sb + 3 + part];
             // Above the stereo bound the second channel plays the first one's samples.
-            float* shared = sb >= stereoBands && channels == 2 ? right : nullptr;
-            if (leftClass != 0)
-                readEntry (r, leftClass, groupSize, leftFactor, left, rightFactor, shared);
-            else
+            const bool shared = sb >= stereoBands && channels == 2;
+            if (leftClass == 0)
                 for (int k = 0; k < groupSize; ++k)
                     left[k] = 0.0f;
+            else if (shared)
+                readEntry<true> (r, leftClass, groupSize, leftFactor, left, rightFactor, right);
+            else
+                readEntry<false> (r, leftClass, groupSize, leftFactor, left, 0.0f, nullptr);
             if (sb >= stereoBands)
             {
-                if (shared != nullptr && leftClass == 0)
+                if (shared && leftClass == 0)
                     for (int k = 0; k < groupSize; ++k)
                         right[k] = 0.0f;
                 continue;
             }
             const int rightClass = info->allocClass[2 * sb + 1];
             if (rightClass != 0)
-                readEntry (r, rightClass, groupSize, rightFactor, right, 0.0f, nullptr);
+                readEntry<false> (r, rightClass, groupSize, rightFactor, right, 0.0f, nullptr);
             else
                 for (int k = 0; k < groupSize; ++k)
                     right[k] = 0.0f;

@@ -121,6 +121,36 @@ void slotDct (const float* subbands, int slots, float* out)
             x[sb][s] = 0.0f;
     }
     FastDct<32, W>::run (x, scratch);
+#if defined(__SSE2__)
+    // Rows to slots, four by four: a 4 x 4 transpose gives four rows of one slot.
+    for (int s0 = 0; s0 < slots; s0 += 4)
+    {
+        const int count = slots - s0 < 4 ? slots - s0 : 4;
+        for (int r = 0; r < 16; r += 4)
+        {
+            // Rows 16 + r .. 19 + r go to positions r .. r + 3 in order; rows 12 - r .. 15 - r
+            // to positions 16 + r .. 19 + r in reverse.
+            __m128 a0 = _mm_load_ps (x[16 + r] + s0);
+            __m128 a1 = _mm_load_ps (x[17 + r] + s0);
+            __m128 a2 = _mm_load_ps (x[18 + r] + s0);
+            __m128 a3 = _mm_load_ps (x[19 + r] + s0);
+            _MM_TRANSPOSE4_PS (a0, a1, a2, a3);
+            __m128 b0 = _mm_load_ps (x[15 - r] + s0);
+            __m128 b1 = _mm_load_ps (x[14 - r] + s0);
+            __m128 b2 = _mm_load_ps (x[13 - r] + s0);
+            __m128 b3 = _mm_load_ps (x[12 - r] + s0);
+            _MM_TRANSPOSE4_PS (b0, b1, b2, b3);
+            const __m128 forward[4] = { a0, a1, a2, a3 };
+            const __m128 backward[4] = { b0, b1, b2, b3 };
+            for (int k = 0; k < count; ++k)
+            {
+                float* o = out + (s0 + k) * slotFloats;
+                _mm_storeu_ps (o + r, forward[k]);
+                _mm_storeu_ps (o + 16 + r, backward[k]);
+            }
+        }
+    }
+#else
     for (int s = 0; s < slots; ++s)
     {
         float* o = out + s * slotFloats;
@@ -129,6 +159,7 @@ void slotDct (const float* subbands, int slots, float* out)
         for (int r = 16; r < 32; ++r)
             o[r] = x[31 - r][s];
     }
+#endif
 }
 
 // Converts 32 samples per channel, clamping to [-32768, 32767] and rounding to nearest
@@ -176,8 +207,10 @@ void storePcm (const float (*slot)[32], int channels, int16_t* out)
 // The 16-wide part of the windowed sums of one slot for every channel:
 // out[j] = sum_t P_a[j] D[64t + j] - Q_b[j] D[64t + 32 + j] and
 // out[32 - j] = -sum_t P_a[j] D[64t + 32 - j] + Q_b[j] D[64t + 64 - j], with a the slot
-// 2t back and b the one before it. Both channels share each window load.
-void windowSlot (const float* work, int n, int channels, float (*lo)[16], float (*hi)[16])
+// 2t back and b the one before it. Both channels share each window load. The channel
+// count is a template parameter so that the tap loop unrolls into straight code.
+template <int Channels>
+inline void windowSlot (const float* work, int n, float (*lo)[16], float (*hi)[16])
 {
 #if defined(__SSE2__)
     for (int g = 0; g < 16; g += 4)
@@ -186,6 +219,7 @@ void windowSlot (const float* work, int n, int channels, float (*lo)[16], float 
         __m128 hi0 = _mm_setzero_ps();
         __m128 lo1 = _mm_setzero_ps();
         __m128 hi1 = _mm_setzero_ps();
+#pragma GCC unroll 8
         for (int t = 0; t < 8; ++t)
         {
             const __m128 w0 = _mm_loadu_ps (mp3SynthWin[t][0] + g);
@@ -198,7 +232,7 @@ void windowSlot (const float* work, int n, int channels, float (*lo)[16], float 
             const __m128 q0 = _mm_loadu_ps (b);
             lo0 = _mm_add_ps (lo0, _mm_sub_ps (_mm_mul_ps (p0, w0), _mm_mul_ps (q0, w1)));
             hi0 = _mm_sub_ps (hi0, _mm_add_ps (_mm_mul_ps (p0, w2), _mm_mul_ps (q0, w3)));
-            if (channels == 2)
+            if (Channels == 2)
             {
                 const __m128 p1 = _mm_loadu_ps (a + 32);
                 const __m128 q1 = _mm_loadu_ps (b + 32);
@@ -208,11 +242,14 @@ void windowSlot (const float* work, int n, int channels, float (*lo)[16], float 
         }
         _mm_store_ps (lo[0] + g, lo0);
         _mm_store_ps (hi[0] + g, hi0);
-        _mm_store_ps (lo[1] + g, lo1);
-        _mm_store_ps (hi[1] + g, hi1);
+        if (Channels == 2)
+        {
+            _mm_store_ps (lo[1] + g, lo1);
+            _mm_store_ps (hi[1] + g, hi1);
+        }
     }
 #else
-    for (int ch = 0; ch < channels; ++ch)
+    for (int ch = 0; ch < Channels; ++ch)
     {
         for (int j = 0; j < 16; ++j)
             lo[ch][j] = hi[ch][j] = 0.0f;
@@ -251,9 +288,7 @@ void placeSlot (const float* lo, const float* hi, float* o)
 #endif
 }
 
-} // namespace
-
-int16_t mp3ScalePcm (float x)
+inline int16_t scalePcm (float x)
 {
     if (x != x)
         return 0;
@@ -266,6 +301,59 @@ int16_t mp3ScalePcm (float x)
         --t;
     return static_cast<int16_t> (t);
 }
+
+template <int Channels>
+void windowSlots (const float* work, int slots, int16_t* pcm)
+{
+    float d0[8];
+    float d32[8];
+    float d48[8];
+    for (int t = 0; t < 8; ++t)
+    {
+        d0[t] = windowD (64 * t);
+        d32[t] = windowD (64 * t + 32);
+        d48[t] = windowD (64 * t + 48);
+    }
+
+    for (int s = 0; s < slots; ++s)
+    {
+        const int n = historySlots + s;
+        // lo[ch][j - 1] = out[j] and hi[ch][j - 1] = out[32 - j] for j = 1..15; index 15
+        // (j = 16) is computed along to keep the loop 16 wide and then dropped.
+        alignas (16) float lo[2][16];
+        alignas (16) float hi[2][16];
+        windowSlot<Channels> (work, n, lo, hi);
+        alignas (16) float slot[2][32];
+        for (int ch = 0; ch < Channels; ++ch)
+        {
+            float out0 = 0.0f;
+            float out16 = 0.0f;
+            for (int t = 0; t < 8; ++t)
+            {
+                const float* a = work + (n - 2 * t) * slotFloats + ch * 32;
+                const float* b = work + (n - 2 * t - 1) * slotFloats + ch * 32;
+                out0 += a[0] * d0[t] - b[0] * d32[t];
+                out16 -= b[31] * d48[t];
+            }
+            float* o = slot[ch];
+            placeSlot (lo[ch], hi[ch], o);
+            o[0] = out0;
+            o[16] = out16;
+        }
+        int16_t* out = pcm + s * 32 * Channels;
+        storePcm (slot, Channels, out);
+        // Positions 0 and 16 take the one-at-a-time rounding.
+        for (int ch = 0; ch < Channels; ++ch)
+        {
+            out[ch] = scalePcm (slot[ch][0]);
+            out[16 * Channels + ch] = scalePcm (slot[ch][16]);
+        }
+    }
+}
+
+} // namespace
+
+int16_t mp3ScalePcm (float x) { return scalePcm (x); }
 
 void mp3SynthLoadHistory (const float* history, float* work)
 {
@@ -286,50 +374,10 @@ void mp3SynthTransform (const float* granule, int slots, int channels, float* wo
 
 void mp3SynthWindow (const float* work, int slots, int channels, int16_t* pcm)
 {
-    float d0[8];
-    float d32[8];
-    float d48[8];
-    for (int t = 0; t < 8; ++t)
-    {
-        d0[t] = windowD (64 * t);
-        d32[t] = windowD (64 * t + 32);
-        d48[t] = windowD (64 * t + 48);
-    }
-
-    for (int s = 0; s < slots; ++s)
-    {
-        const int n = historySlots + s;
-        // lo[ch][j - 1] = out[j] and hi[ch][j - 1] = out[32 - j] for j = 1..15; index 15
-        // (j = 16) is computed along to keep the loop 16 wide and then dropped.
-        alignas (16) float lo[2][16];
-        alignas (16) float hi[2][16];
-        windowSlot (work, n, channels, lo, hi);
-        alignas (16) float slot[2][32];
-        for (int ch = 0; ch < channels; ++ch)
-        {
-            float out0 = 0.0f;
-            float out16 = 0.0f;
-            for (int t = 0; t < 8; ++t)
-            {
-                const float* a = work + (n - 2 * t) * slotFloats + ch * 32;
-                const float* b = work + (n - 2 * t - 1) * slotFloats + ch * 32;
-                out0 += a[0] * d0[t] - b[0] * d32[t];
-                out16 -= b[31] * d48[t];
-            }
-            float* o = slot[ch];
-            placeSlot (lo[ch], hi[ch], o);
-            o[0] = out0;
-            o[16] = out16;
-        }
-        int16_t* out = pcm + s * 32 * channels;
-        storePcm (slot, channels, out);
-        // Positions 0 and 16 take the one-at-a-time rounding.
-        for (int ch = 0; ch < channels; ++ch)
-        {
-            out[ch] = mp3ScalePcm (slot[ch][0]);
-            out[16 * channels + ch] = mp3ScalePcm (slot[ch][16]);
-        }
-    }
+    if (channels == 2)
+        windowSlots<2> (work, slots, pcm);
+    else
+        windowSlots<1> (work, slots, pcm);
 }
 
 void mp3SynthStoreHistory (float* history, const float* work, int slots, int channels)
