@@ -71,7 +71,8 @@ void mp3SynthesizeGranule (float* history, const float* granule, int slots, int 
 // The same in steps, so that the granules of one frame share one pass over the history:
 // load the history into work, transform each granule's slots into work (firstSlot counts
 // the slots of the frame's granules before it), window all slots into pcm, store the last
-// 15 slots back as the history. mp3SynthesizeGranule is these four for one granule.
+// 15 slots back as the history. mp3SynthesizeGranule is these four for one granule. A
+// granule has 12 slots (layers I and II) or 18 (layer III).
 void mp3SynthLoadHistory (const float* history, float* work);
 void mp3SynthTransform (const float* granule, int slots, int channels, float* work, int firstSlot);
 void mp3SynthWindow (const float* work, int slots, int channels, int16_t* pcm);

@@ -47,81 +47,8 @@ float scaleFactor (int index, int allocClass)
     return static_cast<float> (1 << (21 - index / 3)) * mp3L12Multipliers[allocClass - 2][index % 3];
 }
 
-} // namespace
-
-void mp3ReadL12ScaleInfo (const uint8_t* header, Mp3BitReader* br, Mp3L12ScaleInfo* info)
-{
-    std::memset (info, 0, sizeof (*info));
-    const int mode = mp3HeaderMode (header);
-    const int stereoBound = mode == 3 ? 0 : (mode == 1 ? 4 + 4 * mp3HeaderModeExtension (header) : 32);
-
-    int totalBands = 0;
-    const Mp3L12AllocSegment* segment = chooseTable (header, &totalBands);
-    const int stereoBands = totalBands < stereoBound ? totalBands : stereoBound;
-    info->totalBands = static_cast<uint8_t> (totalBands);
-    info->stereoBands = static_cast<uint8_t> (stereoBands);
-
-    // Allocation: the code width changes per segment; the table's band count may end
-    // inside a segment (8 or 12 of the low-rate table, 27 of the high-rate one).
-    int segmentLeft = segment->bands;
-    for (int sb = 0; sb < totalBands; ++sb)
-    {
-        while (segmentLeft == 0)
-        {
-            ++segment;
-            segmentLeft = segment->bands;
-        }
-        --segmentLeft;
-        const uint8_t* map = segment->map;
-        const int bits = segment->bits;
-        const uint8_t first = map[mp3GetBits (br, bits)];
-        info->allocClass[2 * sb] = first;
-        if (sb < stereoBands)
-            info->allocClass[2 * sb + 1] = map[mp3GetBits (br, bits)];
-        else
-            info->allocClass[2 * sb + 1] = stereoBands == 0 ? 0 : first;
-    }
-
-    const bool layer1 = mp3HeaderLayer (header) == 1;
-    for (int i = 0; i < 2 * totalBands; ++i)
-    {
-        if (info->allocClass[i] == 0)
-            info->selector[i] = 6;
-        else
-            info->selector[i] = layer1 ? 2 : static_cast<uint8_t> (mp3GetBits (br, selectorBits));
-    }
-
-    for (int i = 0; i < 2 * totalBands; ++i)
-    {
-        float* out = info->scale + 3 * i;
-        const int allocClass = info->allocClass[i];
-        if (allocClass == 0)
-        {
-            out[0] = out[1] = out[2] = 0.0f;
-            continue;
-        }
-        // Bit 4: part 0 reads, bit 2: part 1, bit 1: part 2; a part that reads nothing
-        // repeats the one before it.
-        const int mask = 4 + ((19 >> info->selector[i]) & 3);
-        float previous = 0.0f;
-        for (int part = 0; part < 3; ++part)
-        {
-            if (mask & (4 >> part))
-                previous = scaleFactor (static_cast<int> (mp3GetBits (br, scaleIndexBits)), allocClass);
-            out[part] = previous;
-        }
-    }
-
-    // The second channel above the stereo bound shares the first channel's samples.
-    for (int sb = stereoBands; sb < totalBands; ++sb)
-        info->allocClass[2 * sb + 1] = 0;
-}
-
-namespace
-{
-
-// A reader for the sample codes: one unaligned 64-bit load per code instead of a byte
-// loop, with the same rules as mp3GetBits (nothing at or past the limit is touched; a
+// A reader for the side information and the sample codes: one unaligned 64-bit load per
+// field instead of a byte loop, with the same rules as mp3GetBits (nothing at or past the limit is touched; a
 // code that would cross the limit reads as 0 and still moves the position on).
 struct SampleReader
 {
@@ -156,6 +83,81 @@ struct SampleReader
         return static_cast<uint32_t> ((word << (start & 7)) >> (64 - n));
     }
 };
+
+} // namespace
+
+void mp3ReadL12ScaleInfo (const uint8_t* header, Mp3BitReader* br, Mp3L12ScaleInfo* info)
+{
+    std::memset (info, 0, sizeof (*info));
+    SampleReader r (br);
+    const int mode = mp3HeaderMode (header);
+    const int stereoBound = mode == 3 ? 0 : (mode == 1 ? 4 + 4 * mp3HeaderModeExtension (header) : 32);
+
+    int totalBands = 0;
+    const Mp3L12AllocSegment* segment = chooseTable (header, &totalBands);
+    const int stereoBands = totalBands < stereoBound ? totalBands : stereoBound;
+    info->totalBands = static_cast<uint8_t> (totalBands);
+    info->stereoBands = static_cast<uint8_t> (stereoBands);
+
+    // Allocation: the code width changes per segment; the table's band count may end
+    // inside a segment (8 or 12 of the low-rate table, 27 of the high-rate one).
+    int segmentLeft = segment->bands;
+    for (int sb = 0; sb < totalBands; ++sb)
+    {
+        while (segmentLeft == 0)
+        {
+            ++segment;
+            segmentLeft = segment->bands;
+        }
+        --segmentLeft;
+        const uint8_t* map = segment->map;
+        const int bits = segment->bits;
+        const uint8_t first = map[r.get (bits)];
+        info->allocClass[2 * sb] = first;
+        if (sb < stereoBands)
+            info->allocClass[2 * sb + 1] = map[r.get (bits)];
+        else
+            info->allocClass[2 * sb + 1] = stereoBands == 0 ? 0 : first;
+    }
+
+    const bool layer1 = mp3HeaderLayer (header) == 1;
+    for (int i = 0; i < 2 * totalBands; ++i)
+    {
+        if (info->allocClass[i] == 0)
+            info->selector[i] = 6;
+        else
+            info->selector[i] = layer1 ? 2 : static_cast<uint8_t> (r.get (selectorBits));
+    }
+
+    for (int i = 0; i < 2 * totalBands; ++i)
+    {
+        float* out = info->scale + 3 * i;
+        const int allocClass = info->allocClass[i];
+        if (allocClass == 0)
+        {
+            out[0] = out[1] = out[2] = 0.0f;
+            continue;
+        }
+        // Bit 4: part 0 reads, bit 2: part 1, bit 1: part 2; a part that reads nothing
+        // repeats the one before it.
+        const int mask = 4 + ((19 >> info->selector[i]) & 3);
+        float previous = 0.0f;
+        for (int part = 0; part < 3; ++part)
+        {
+            if (mask & (4 >> part))
+                previous = scaleFactor (static_cast<int> (r.get (scaleIndexBits)), allocClass);
+            out[part] = previous;
+        }
+    }
+
+    // The second channel above the stereo bound shares the first channel's samples.
+    for (int sb = stereoBands; sb < totalBands; ++sb)
+        info->allocClass[2 * sb + 1] = 0;
+    br->pos = r.pos;
+}
+
+namespace
+{
 
 // The three samples of every grouped code (classes 17, 18, 19: 3, 5 or 9 levels in 5, 7 or
 // 10 bits), so that splitting a code costs a load instead of two divisions per sample.
@@ -242,6 +244,18 @@ inline void readEntry (SampleReader& r, int allocClass, int groupSize, float fac
     }
 }
 
+// Writes the zeros of an entry without samples (a call to memset for 3 floats would cost
+// more than the stores).
+inline void zeroGroup (float* out, int groupSize)
+{
+    out[0] = 0.0f;
+    if (groupSize == 3)
+    {
+        out[1] = 0.0f;
+        out[2] = 0.0f;
+    }
+}
+
 } // namespace
 
 int mp3DequantizeL12Granule (float* granule, Mp3BitReader* br, const Mp3L12ScaleInfo* info, int groupSize)
@@ -282,8 +296,7 @@ void mp3DecodeL12Part (float* granule, Mp3BitReader* br, const Mp3L12ScaleInfo* 
             // Above the stereo bound the second channel plays the first one's samples.
             const bool shared = sb >= stereoBands && channels == 2;
             if (leftClass == 0)
-                for (int k = 0; k < groupSize; ++k)
-                    left[k] = 0.0f;
+                zeroGroup (left, groupSize);
             else if (shared)
                 readEntry<true> (r, leftClass, groupSize, leftFactor, left, rightFactor, right);
             else
@@ -291,16 +304,14 @@ void mp3DecodeL12Part (float* granule, Mp3BitReader* br, const Mp3L12ScaleInfo* 
             if (sb >= stereoBands)
             {
                 if (shared && leftClass == 0)
-                    for (int k = 0; k < groupSize; ++k)
-                        right[k] = 0.0f;
+                    zeroGroup (right, groupSize);
                 continue;
             }
             const int rightClass = info->allocClass[2 * sb + 1];
             if (rightClass != 0)
                 readEntry<false> (r, rightClass, groupSize, rightFactor, right, 0.0f, nullptr);
             else
-                for (int k = 0; k < groupSize; ++k)
-                    right[k] = 0.0f;
+                zeroGroup (right, groupSize);
         }
     }
     br->pos = r.pos;

@@ -109,14 +109,16 @@ struct FastDct<1, W>
 
 // 32-point DCT of every slot column of one channel (granule rows of 18 floats) into the
 // history layout: out[s * slotFloats + r] = X[16 + r] for r < 16, X[31 - r] above.
-template <int W>
-void slotDct (const float* subbands, int slots, float* out)
+template <int W, int Slots>
+void slotDct (const float* subbands, float* out)
 {
+    constexpr int slots = Slots;
     alignas (16) Rows<W> x[32];
     alignas (16) Rows<W> scratch[32];
     for (int sb = 0; sb < 32; ++sb)
     {
-        std::memcpy (x[sb], subbands + sb * 18, static_cast<size_t> (slots) * sizeof (float));
+        for (int s = 0; s < slots; ++s)
+            x[sb][s] = subbands[sb * 18 + s];
         for (int s = slots; s < W; ++s)
             x[sb][s] = 0.0f;
     }
@@ -365,10 +367,10 @@ void mp3SynthTransform (const float* granule, int slots, int channels, float* wo
     float* out = work + (historySlots + firstSlot) * slotFloats;
     for (int ch = 0; ch < channels; ++ch)
     {
-        if (slots <= 12)
-            slotDct<12> (granule + ch * 576, slots, out + ch * 32);
+        if (slots == 12)
+            slotDct<12, 12> (granule + ch * 576, out + ch * 32);
         else
-            slotDct<20> (granule + ch * 576, slots, out + ch * 32);
+            slotDct<20, 18> (granule + ch * 576, out + ch * 32);
     }
 }
 
