@@ -122,7 +122,7 @@ extern const float mp3WindowShort[12];
 extern const float mp3SynthDct[32][32]; // cos((2k + 1) m pi / 64) in history order
 extern const float mp3DctTwiddle[31]; // fast DCT butterflies, see Mp3Synth.cpp
 extern const int32_t mp3SynthWindowD[257]; // the standard's D[0..256] x 65536
-extern const float mp3SynthWin[8][4][16]; // D rearranged for the folded windowing (j = 1..16)
+alignas (16) extern const float mp3SynthWin[8][4][16]; // D rearranged for the folded windowing (j = 1..16)
 
 // Huffman decoding (Mp3HuffmanTables.cpp). An entry >= 0 is a leaf:
 // (length << 8) | (x << 4) | y; an entry < 0 points to a sub-table: -((offset << 4) | bits).

@@ -215,39 +215,26 @@ template <int Channels>
 inline void windowSlot (const float* work, int n, float (*lo)[16], float (*hi)[16])
 {
 #if defined(__SSE2__)
-    for (int g = 0; g < 16; g += 4)
+    // One channel at a time keeps the two accumulators and two inputs in registers and
+    // lets every window factor be an aligned memory operand of its multiply.
+    for (int ch = 0; ch < Channels; ++ch)
     {
-        __m128 lo0 = _mm_setzero_ps();
-        __m128 hi0 = _mm_setzero_ps();
-        __m128 lo1 = _mm_setzero_ps();
-        __m128 hi1 = _mm_setzero_ps();
+        for (int g = 0; g < 16; g += 4)
+        {
+            __m128 lov = _mm_setzero_ps();
+            __m128 hiv = _mm_setzero_ps();
 #pragma GCC unroll 8
-        for (int t = 0; t < 8; ++t)
-        {
-            const __m128 w0 = _mm_loadu_ps (mp3SynthWin[t][0] + g);
-            const __m128 w1 = _mm_loadu_ps (mp3SynthWin[t][1] + g);
-            const __m128 w2 = _mm_loadu_ps (mp3SynthWin[t][2] + g);
-            const __m128 w3 = _mm_loadu_ps (mp3SynthWin[t][3] + g);
-            const float* a = work + (n - 2 * t) * slotFloats + 1 + g;
-            const float* b = work + (n - 2 * t - 1) * slotFloats + 16 + g;
-            const __m128 p0 = _mm_loadu_ps (a);
-            const __m128 q0 = _mm_loadu_ps (b);
-            lo0 = _mm_add_ps (lo0, _mm_sub_ps (_mm_mul_ps (p0, w0), _mm_mul_ps (q0, w1)));
-            hi0 = _mm_sub_ps (hi0, _mm_add_ps (_mm_mul_ps (p0, w2), _mm_mul_ps (q0, w3)));
-            if (Channels == 2)
+            for (int t = 0; t < 8; ++t)
             {
-                const __m128 p1 = _mm_loadu_ps (a + 32);
-                const __m128 q1 = _mm_loadu_ps (b + 32);
-                lo1 = _mm_add_ps (lo1, _mm_sub_ps (_mm_mul_ps (p1, w0), _mm_mul_ps (q1, w1)));
-                hi1 = _mm_sub_ps (hi1, _mm_add_ps (_mm_mul_ps (p1, w2), _mm_mul_ps (q1, w3)));
+                const __m128 p = _mm_loadu_ps (work + (n - 2 * t) * slotFloats + ch * 32 + 1 + g);
+                const __m128 q = _mm_loadu_ps (work + (n - 2 * t - 1) * slotFloats + ch * 32 + 16 + g);
+                lov = _mm_add_ps (lov, _mm_sub_ps (_mm_mul_ps (p, _mm_load_ps (mp3SynthWin[t][0] + g)),
+                                                   _mm_mul_ps (q, _mm_load_ps (mp3SynthWin[t][1] + g))));
+                hiv = _mm_sub_ps (hiv, _mm_add_ps (_mm_mul_ps (p, _mm_load_ps (mp3SynthWin[t][2] + g)),
+                                                   _mm_mul_ps (q, _mm_load_ps (mp3SynthWin[t][3] + g))));
             }
-        }
-        _mm_store_ps (lo[0] + g, lo0);
-        _mm_store_ps (hi[0] + g, hi0);
-        if (Channels == 2)
-        {
-            _mm_store_ps (lo[1] + g, lo1);
-            _mm_store_ps (hi[1] + g, hi1);
+            _mm_store_ps (lo[ch] + g, lov);
+            _mm_store_ps (hi[ch] + g, hiv);
         }
     }
 #else
