@@ -244,15 +244,15 @@ inline void readEntry (SampleReader& r, int allocClass, int groupSize, float fac
     }
 }
 
-// Writes the zeros of an entry without samples (a call to memset for 3 floats would cost
-// more than the stores).
-inline void zeroGroup (float* out, int groupSize)
+// Zeroes the 4 (layer I) or 12 (layer II) slots of one pass in a row (no library call for
+// so few bytes).
+inline void zeroSlots (float* out, int slots)
 {
-    out[0] = 0.0f;
-    if (groupSize == 3)
+    for (int k = 0; k < 12; k += 4)
     {
-        out[1] = 0.0f;
-        out[2] = 0.0f;
+        if (k >= slots)
+            break;
+        out[k] = out[k + 1] = out[k + 2] = out[k + 3] = 0.0f;
     }
 }
 
@@ -280,38 +280,59 @@ int mp3DequantizeL12Granule (float* granule, Mp3BitReader* br, const Mp3L12Scale
 void mp3DecodeL12Part (float* granule, Mp3BitReader* br, const Mp3L12ScaleInfo* info, int groupSize, int part,
                        int channels)
 {
-    SampleReader r (br);
+    // The entries that carry samples, in bitstream order, with where their samples go and
+    // this part's factors; the slots of the others are zeroed once for the whole pass.
+    struct Entry
+    {
+        float* out;
+        float* shared; // the second channel above the stereo bound, or null
+        float factor;
+        float sharedFactor;
+        int allocClass;
+    };
+    Entry entries[64];
+    int count = 0;
+    const int passSlots = 4 * groupSize;
     const int totalBands = info->totalBands;
     const int stereoBands = info->stereoBands;
+    for (int sb = 0; sb < totalBands; ++sb)
+    {
+        float* left = granule + sb * 18;
+        float* right = left + 576;
+        const int leftClass = info->allocClass[2 * sb];
+        const float leftFactor = info->scale[6 * sb + part];
+        const float rightFactor = info->scale[6 * sb + 3 + part];
+        // Above the stereo bound the second channel plays the first one's samples.
+        const bool shared = sb >= stereoBands && channels == 2;
+        if (leftClass != 0)
+            entries[count++] = { left, shared ? right : nullptr, leftFactor, rightFactor, leftClass };
+        else
+        {
+            zeroSlots (left, passSlots);
+            if (shared)
+                zeroSlots (right, passSlots);
+        }
+        if (sb < stereoBands)
+        {
+            const int rightClass = info->allocClass[2 * sb + 1];
+            if (rightClass != 0)
+                entries[count++] = { right, nullptr, rightFactor, 0.0f, rightClass };
+            else
+                zeroSlots (right, passSlots);
+        }
+    }
+
+    SampleReader r (br);
     for (int round = 0; round < 4; ++round)
     {
         const int slot = round * groupSize;
-        for (int sb = 0; sb < totalBands; ++sb)
+        for (int i = 0; i < count; ++i)
         {
-            float* left = granule + sb * 18 + slot;
-            float* right = left + 576;
-            const int leftClass = info->allocClass[2 * sb];
-            const float leftFactor = info->scale[6 * sb + part];
-            const float rightFactor = info->scale[6 * sb + 3 + part];
-            // Above the stereo bound the second channel plays the first one's samples.
-            const bool shared = sb >= stereoBands && channels == 2;
-            if (leftClass == 0)
-                zeroGroup (left, groupSize);
-            else if (shared)
-                readEntry<true> (r, leftClass, groupSize, leftFactor, left, rightFactor, right);
+            const Entry& e = entries[i];
+            if (e.shared != nullptr)
+                readEntry<true> (r, e.allocClass, groupSize, e.factor, e.out + slot, e.sharedFactor, e.shared + slot);
             else
-                readEntry<false> (r, leftClass, groupSize, leftFactor, left, 0.0f, nullptr);
-            if (sb >= stereoBands)
-            {
-                if (shared && leftClass == 0)
-                    zeroGroup (right, groupSize);
-                continue;
-            }
-            const int rightClass = info->allocClass[2 * sb + 1];
-            if (rightClass != 0)
-                readEntry<false> (r, rightClass, groupSize, rightFactor, right, 0.0f, nullptr);
-            else
-                zeroGroup (right, groupSize);
+                readEntry<false> (r, e.allocClass, groupSize, e.factor, e.out + slot, 0.0f, nullptr);
         }
     }
     br->pos = r.pos;
