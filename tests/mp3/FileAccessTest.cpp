@@ -151,4 +151,21 @@ TEST_F (FileAccessTest, MapFileFailuresCloseTheHandleToo)
     EXPECT_EQ (mp3MapFile (-1, &map), mp3StatusFileError);
 }
 
+// A view still holding a copy is not overwritten (that would leak it); the handle is closed
+// all the same.
+TEST_F (FileAccessTest, MapFileRefusesAViewStillHoldingData)
+{
+    const std::string path = file ("b.mp2", readFixture ("file_l2_48000.mp2"));
+    Mp3MappedFile map;
+    ASSERT_EQ (mp3MapFile (::open (path.c_str(), O_RDONLY), &map), mp3StatusOk);
+    const Mp3MappedFile held = map;
+    const int fd = ::open (path.c_str(), O_RDONLY);
+    ASSERT_GE (fd, 0);
+    EXPECT_EQ (mp3MapFile (fd, &map), mp3StatusBadArgument);
+    EXPECT_EQ (::fcntl (fd, F_GETFD), -1);
+    EXPECT_EQ (map.data, held.data);
+    EXPECT_EQ (map.size, held.size);
+    mp3UnmapFile (&map);
+}
+
 } // namespace

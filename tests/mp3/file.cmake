@@ -6,6 +6,7 @@ zun_test(mp3_file_test
         ${CMAKE_CURRENT_LIST_DIR}/FileScanTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/FileVbrTagTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/FileDecodeTest.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/FileReferenceTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/FileAccessTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/FileCorpusTest.cpp
     LIBS mp3
