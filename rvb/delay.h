@@ -112,8 +112,16 @@ struct modread
     float frac;
 };
 
-inline modread modreadpos (float moddepth, float mod, std::int32_t readindex, std::int32_t length,
-                           std::int32_t modsize) noexcept
+// The read position alone, split into whole samples and fraction. Lines that
+// share depth, room and modulation share it, so a model running many of them
+// can work it out once per sample.
+struct modoffset
+{
+    std::int32_t whole;
+    float frac;
+};
+
+inline modoffset modoffsetof (float moddepth, float mod, std::int32_t modsize) noexcept
 {
     float pos = static_cast<float> (static_cast<double> (moddepth) * (static_cast<double> (mod) + 1.0));
     const float maxpos = static_cast<float> (2 * modsize);
@@ -122,16 +130,26 @@ inline modread modreadpos (float moddepth, float mod, std::int32_t readindex, st
     if (pos > maxpos)
         pos = maxpos;
     const float whole = std::floor (pos);
-    const auto i = static_cast<std::int32_t> (whole);
+    return { static_cast<std::int32_t> (whole), pos - whole };
+}
+
+inline modread modreadat (const modoffset& o, std::int32_t readindex, std::int32_t length) noexcept
+{
     modread m;
-    m.frac = pos - whole;
-    m.r0 = readindex - i;
+    m.frac = o.frac;
+    m.r0 = readindex - o.whole;
     if (m.r0 < 0)
         m.r0 += length;
     m.r1 = m.r0 - 1;
     if (m.r1 < 0)
         m.r1 += length;
     return m;
+}
+
+inline modread modreadpos (float moddepth, float mod, std::int32_t readindex, std::int32_t length,
+                           std::int32_t modsize) noexcept
+{
+    return modreadat (modoffsetof (moddepth, mod, modsize), readindex, length);
 }
 
 //==============================================================================
@@ -161,11 +179,21 @@ struct modline_f
     std::int32_t writeindex = 0;
     std::int32_t modsize = 0;
 
+    // The read position for a modulation, for the *at steps below.
+    modoffset offsetfor (float mod) const noexcept { return modoffsetof (moddepth, mod, modsize); }
+    // True when offsetfor() gives the same result on both lines for any modulation.
+    bool sharesoffsetwith (const modline_f& other) const noexcept
+    {
+        return moddepth == other.moddepth && modsize == other.modsize;
+    }
+
 protected:
     // Reads the modulated, interpolated sample into z1 and advances the read index.
-    void readinterpolated (float mod)
+    void readinterpolated (float mod) { readinterpolatedat (offsetfor (mod)); }
+
+    void readinterpolatedat (const modoffset& o)
     {
-        const modread m = modreadpos (moddepth, mod, readindex, length, modsize);
+        const modread m = modreadat (o, readindex, length);
         z1 = flush ((buffer[m.r0] - z1) * (1.0f - m.frac) + buffer[m.r1]);
         if (++readindex >= length)
             readindex = 0;
@@ -195,7 +223,15 @@ struct allpassm_f : modline_f
     {
         if (length <= 0)
             return in;
-        readinterpolated (mod);
+        return processat (in, offsetfor (mod));
+    }
+
+    // process() with the read position worked out beforehand (offsetfor).
+    float processat (float in, const modoffset& o)
+    {
+        if (length <= 0)
+            return in;
+        readinterpolatedat (o);
         buffer[writeindex] = z1 * currentfeedback + in;
         const float out = z1 - currentfeedback * buffer[writeindex];
         if (++writeindex >= length)
@@ -382,7 +418,15 @@ struct delaym_f : modline_f
     {
         if (length <= 0)
             return 0.0f;
-        readinterpolated (mod);
+        return processat (in, offsetfor (mod));
+    }
+
+    // process() with the read position worked out beforehand (offsetfor).
+    float processat (float in, const modoffset& o)
+    {
+        if (length <= 0)
+            return 0.0f;
+        readinterpolatedat (o);
         buffer[writeindex] = in * feedback;
         if (++writeindex >= length)
             writeindex = 0;

@@ -72,6 +72,10 @@ public:
     comb_f spincombL, spincombR;
 
 private:
+    bool sharedoffsets() const;
+    template <bool Shared>
+    void processloop (const float* inL, const float* inR, float* outL, float* outR, std::int32_t count);
+
     // Shelf gain in dB that turns the line's decay for rt60 into that for
     // rt60 * mult.
     static float shelfgaindb (float L, float T, float mult);

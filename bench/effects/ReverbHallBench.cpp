@@ -1,0 +1,71 @@
+// Cost of the hall engine per 1024-frame stereo block, as a multiple of real
+// time (x_realtime: how many times faster than the block plays), at 48 kHz with
+// the defaults ("Small Clear Hall") and with the largest preset ("Great Hall"),
+// and at 44.1 kHz. bench/effects/hall_vs_sox.sh runs this next to sox's reverb
+// on the same input.
+#include "effects/ReverbHallDSP.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+constexpr std::uint32_t kBlock = 1024;
+
+struct Block
+{
+    std::vector<float> inL, inR, outL, outR;
+    const float* in[2];
+    float* out[2];
+
+    Block() : inL (kBlock), inR (kBlock), outL (kBlock), outR (kBlock),
+              in { inL.data(), inR.data() }, out { outL.data(), outR.data() }
+    {
+        for (std::uint32_t i = 0; i < kBlock; ++i)
+        {
+            inL[i] = 0.5f * std::sin (0.031f * (float) i);
+            inR[i] = 0.5f * std::sin (0.017f * (float) i + 1.0f);
+        }
+    }
+};
+
+void report (benchmark::State& state, double rate)
+{
+    state.counters["x_realtime"] = benchmark::Counter ((kBlock / rate) * (double) state.iterations(),
+                                                       benchmark::Counter::kIsRate);
+    state.SetItemsProcessed (state.iterations() * kBlock);
+}
+
+// "Great Hall": Size 50, Decay 3.8 and the rest of its row.
+void greatHall (ReverbHallDSP& e)
+{
+    const float values[numHallParameters] = { 80, 10, 20, 50, 90, 20, 95, 4, 750, 2.5f, 5500, 4000, 0.3f, 2.6f, 22, 3.8f, 20, 15 };
+    for (std::uint32_t i = 0; i < numHallParameters; ++i)
+        e.setParameter (i, values[i]);
+}
+
+void BM_HallBlock (benchmark::State& state, double rate, bool great)
+{
+    ReverbHallDSP engine (48000.0);
+    engine.setSampleRate (rate);
+    if (great)
+        greatHall (engine);
+    Block b;
+    engine.process (b.in, b.out, kBlock); // applies the parameters outside the timing
+
+    for (auto _ : state)
+    {
+        engine.process (b.in, b.out, kBlock);
+        benchmark::DoNotOptimize (b.outL.data());
+        benchmark::DoNotOptimize (b.outR.data());
+        benchmark::ClobberMemory();
+    }
+    report (state, rate);
+}
+} // namespace
+
+BENCHMARK_CAPTURE (BM_HallBlock, small_clear_hall_48k, 48000.0, false);
+BENCHMARK_CAPTURE (BM_HallBlock, great_hall_48k, 48000.0, true);
+BENCHMARK_CAPTURE (BM_HallBlock, small_clear_hall_44k1, 44100.0, false);
