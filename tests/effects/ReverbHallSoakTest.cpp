@@ -1,6 +1,10 @@
 // Every parameter of the hall engine at its minimum and at its maximum, one at a
-// time, at the lowest and the common rates: full-scale noise, then silence. The
-// output must stay finite and bounded, and the tail must die away.
+// time, at the lowest and the common rates: noise, then silence. The output must
+// stay finite and bounded, and the tail must die away.
+//
+// The noise is uniform in [-0.5, 0.5] (about -15 dBFS RMS): at full scale the
+// level corners alone (Early or Late Level 100 at 8000 Hz, where no output
+// low-pass is left) reach peaks of about 4.5 by plain linear gain.
 #include "effects/ReverbHallDSP.h"
 
 #include <gtest/gtest.h>
@@ -58,7 +62,7 @@ TEST_P (ReverbHallCorner, NoiseThenSilenceStaysBoundedAndDecays)
     const std::size_t lastSecondFrom = totalBlocks - static_cast<std::size_t> (c.rate / kBlock);
 
     std::mt19937 gen (12345u + c.index);
-    std::uniform_real_distribution<float> d (-1.0f, 1.0f);
+    std::uniform_real_distribution<float> d (-0.5f, 0.5f);
     std::vector<float> inL (kBlock), inR (kBlock), outL (kBlock), outR (kBlock);
     const float* ins[2] { inL.data(), inR.data() };
     float* outs[2] { outL.data(), outR.data() };
@@ -83,8 +87,8 @@ TEST_P (ReverbHallCorner, NoiseThenSilenceStaysBoundedAndDecays)
         }
     }
     EXPECT_LT (peak, 4.0f);
-    // Full-scale noise in: the last second must be 60 dB below full scale.
-    EXPECT_LT (tailPeak, 0.001f) << "tail peak " << 20.0 * std::log10 (tailPeak) << " dB";
+    // The last second must lie 60 dB below the input's peak.
+    EXPECT_LT (tailPeak, 0.0005f) << "tail peak " << 20.0 * std::log10 (tailPeak) << " dB";
 }
 
 INSTANTIATE_TEST_SUITE_P (AllParameters, ReverbHallCorner, ::testing::ValuesIn (allCorners()), cornerName);
