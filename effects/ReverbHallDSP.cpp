@@ -55,6 +55,11 @@ ReverbHallDSP::ReverbHallDSP (double rate)
     late.setwetdb (0.0f);
     late.setdry (0.0f);
     late.setwidth (1.0f);
+    // Lines long enough for the largest Size, Predelay and Wander: changing them
+    // on the processing thread then only moves lengths.
+    late.setmaxsizefactor (ratio (hallParameters[hallSize].maximum, 80.0));
+    late.setmaxinitialdelayms (hallParameters[hallPredelay].maximum);
+    late.setmaxwander (hallParameters[hallWander].maximum);
     late.setsamplerate (static_cast<float> (rate));
 }
 

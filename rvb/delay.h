@@ -65,7 +65,11 @@ struct comb_f
     comb_f& operator= (const comb_f&) = delete;
 
     // As allpass_f::setsize with the comb's own step; filterstore is then 0.
+    // Within the reserved capacity the content moves in place (no allocation).
     void setsize (std::int32_t n);
+    // Makes room for lengths up to n without a later allocation; the content
+    // and the length stay. May allocate. [set-up only]
+    void reserve (std::int32_t n);
     void mute();
     void free();
     // damp1 = x, damp2 = 1 - x.
@@ -97,6 +101,7 @@ struct comb_f
     float damp2 = 1.0f;
     std::int32_t length = 0;
     std::int32_t index = 0;
+    std::int32_t capacity = 0; // samples the buffer holds, at least length
 };
 
 //==============================================================================
@@ -164,8 +169,12 @@ struct modline_f
     modline_f (const modline_f&) = delete;
     modline_f& operator= (const modline_f&) = delete;
 
-    // m = mod clamped to [0, n]; new zeroed buffer of n + m (old content dropped).
+    // m = mod clamped to [0, n]; zeroed buffer of n + m (old content dropped).
+    // Within the reserved capacity the buffer is reused (no allocation).
     void setsize (std::int32_t n, std::int32_t mod);
+    // Makes room for a buffer of `total` samples (part plus room) without a
+    // later allocation; content and length stay. May allocate. [set-up only]
+    void reserve (std::int32_t total);
     // Clears the buffer and the read state.
     void mute();
     void free();
@@ -178,6 +187,7 @@ struct modline_f
     std::int32_t readindex = 0;
     std::int32_t writeindex = 0;
     std::int32_t modsize = 0;
+    std::int32_t capacity = 0; // samples the buffer holds, at least length
 
     // The read position for a modulation, for the *at steps below.
     modoffset offsetfor (float mod) const noexcept { return modoffsetof (moddepth, mod, modsize); }
@@ -384,7 +394,11 @@ struct delay_f
 
     // New zeroed buffer of n; the old content moves over unchanged (see
     // allpass_f::setsize for which part survives); index 0. n <= 0 changes nothing.
+    // Within the reserved capacity the content moves in place (no allocation).
     void setsize (std::int32_t n);
+    // Makes room for lengths up to n without a later allocation; the content
+    // and the length stay. May allocate. [set-up only]
+    void reserve (std::int32_t n);
     void mute();
     // Releases the buffer; the line then has length 0 and passes its input.
     void free();
@@ -404,6 +418,7 @@ struct delay_f
     float* buffer = nullptr;
     std::int32_t length = 0;
     std::int32_t index = 0;
+    std::int32_t capacity = 0; // samples the buffer holds, at least length
 };
 
 //==============================================================================

@@ -20,16 +20,26 @@ fdnrev_f::~fdnrev_f() = default;
 //==============================================================================
 void fdnrev_f::applyrateandsize()
 {
+    if (maxinitialdelayms > 0.0f)
+    {
+        // One more than the truncated length, whichever way the rounding goes.
+        const std::int32_t n = scaledlength (maxinitialdelayms * 0.001f, getsamplerate()) + 1;
+        wetdelayL.reserve (n);
+        wetdelayR.reserve (n);
+    }
     revbase_f::applyrateandsize();
 
     const float filterrate = getfiltersamplerate();
     const float scaledrate = getscaledsamplerate();
+    const float reservedrate = reservedsizefactor() * getsamplerate();
     // The modulation room follows the rate only, never the size.
     const std::int32_t m = scaledlength (0.001f, filterrate);
 
     for (int k = 0; k < kLines; ++k)
     {
         const float delayseconds = fdnrevlinelengths[k] - fdnrevallpasslengths[k];
+        linedelay[k].reserve (scaledprimelength (delayseconds, reservedrate) + m);
+        lineallpass[k].reserve (scaledprimelength (fdnrevallpasslengths[k], reservedrate) + m);
         linedelay[k].setsize (scaledprimelength (delayseconds, scaledrate), m);
         lineallpass[k].setsize (scaledprimelength (fdnrevallpasslengths[k], scaledrate), m);
     }

@@ -50,6 +50,13 @@ public:
     // Depth of both line LFOs, 0..1 of the modulation room.
     void setlfodepth (float x) { lfodepth = x; }
 
+    // Keeps every line part, and the wet initial-delay lines, large enough for
+    // size factors up to `factor` and initial delays up to `ms`, so that a size
+    // or initial-delay change within those bounds allocates nothing. Takes
+    // effect at the next rate or size change. 0 (the default) reserves nothing.
+    void setmaxsizefactor (float factor) { maxsizefactor = factor > 0.0f ? factor : 0.0f; }
+    void setmaxinitialdelayms (float ms) { maxinitialdelayms = ms > 0.0f ? ms : 0.0f; }
+
     float getrt60() const { return rt60; }
     float getloopdiffusion() const { return loopdiffusion; }
     float getloopdamp() const { return loopdamp; }
@@ -75,6 +82,13 @@ public:
     iir_1st_f lfo1lpf, lfo2lpf;
 
 protected:
+    // The size factor that lengths are reserved for: the larger of the current
+    // one and the one given to setmaxsizefactor.
+    float reservedsizefactor() { return maxsizefactor > getsizefactor() ? maxsizefactor : getsizefactor(); }
+
+    float maxsizefactor = 0.0f;
+    float maxinitialdelayms = 0.0f;
+
     // One smoothed LFO value: the low-pass of clamp(phasor, -1, 1) * depth.
     static float lfostep (lfophasor_f& phasor, iir_1st_f& smoothing, float depth)
     {

@@ -96,10 +96,13 @@ void fdnrev2_f::applyrateandsize()
 
     const float a = getscaledsamplerate() / fdnrev2referencerate;
     const float b = getfiltersamplerate() / fdnrev2referencerate;
+    const float reserved = reservedsizefactor() * getsamplerate() / fdnrev2referencerate;
     for (int j = 0; j < kInputStages; ++j)
     {
         // The chains' modulation room follows the rate only, never the size.
         const std::int32_t m = scaledprimelength (10, b);
+        inputapL[j].reserve (scaledprimelength (fdnrev2inputlengthsL[j], reserved) + m);
+        inputapR[j].reserve (scaledprimelength (fdnrev2inputlengthsR[j], reserved) + m);
         inputapL[j].setsize (scaledprimelength (fdnrev2inputlengthsL[j], a), m);
         inputapR[j].setsize (scaledprimelength (fdnrev2inputlengthsR[j], a), m);
     }
@@ -194,6 +197,12 @@ void fdnrev2_f::setwander (float ms)
 {
     wander = ms > 0.0f ? ms : 0.0f;
     // Milliseconds at the filter rate: the size factor does not stretch the combs.
+    if (maxwander > 0.0f)
+    {
+        const std::int32_t most = scaledprimelength (maxwander, getfiltersamplerate() * 0.001f);
+        spincombL.reserve (most);
+        spincombR.reserve (most);
+    }
     const std::int32_t n = scaledprimelength (wander, getfiltersamplerate() * 0.001f);
     spincombL.setsize (n);
     spincombR.setsize (n);

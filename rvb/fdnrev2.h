@@ -44,6 +44,10 @@ public:
     void setwander (float ms);
     void setspin (float hz);
     void setspindepth (float x) { spindepth = x; }
+    // Keeps the spin combs large enough for wander times up to `ms`, so that a
+    // wander change within it allocates nothing. Takes effect at the next rate
+    // or size change (and setwander).
+    void setmaxwander (float ms) { maxwander = ms > 0.0f ? ms : 0.0f; }
 
     float getlowxover() const { return lowxover; }
     float gethighxover() const { return highxover; }
@@ -70,6 +74,9 @@ public:
     lfophasor_f spinlfo;
     iir_1st_f spinlpf;
     comb_f spincombL, spincombR;
+
+protected:
+    float maxwander = 0.0f;
 
 private:
     bool sharedoffsets() const;
