@@ -47,7 +47,6 @@ ReverbHallDSP::ReverbHallDSP (double rate)
     early.setlrdelay (0.3f);
     early.setlrcrossap (750.0f, 4.0f);
     early.setdiffusionap (150.0f, 4.0f);
-    early.setsamplerate (static_cast<float> (rate));
 
     early_send = 0.2f;
 
@@ -55,12 +54,8 @@ ReverbHallDSP::ReverbHallDSP (double rate)
     late.setwetdb (0.0f);
     late.setdry (0.0f);
     late.setwidth (1.0f);
-    // Lines long enough for the largest Size, Predelay and Wander: changing them
-    // on the processing thread then only moves lengths.
-    late.setmaxsizefactor (ratio (hallParameters[hallSize].maximum, 80.0));
-    late.setmaxinitialdelayms (hallParameters[hallPredelay].maximum);
-    late.setmaxwander (hallParameters[hallWander].maximum);
-    late.setsamplerate (static_cast<float> (rate));
+
+    setSampleRate (rate);
 }
 
 ReverbHallDSP::~ReverbHallDSP() = default;
@@ -71,20 +66,24 @@ void ReverbHallDSP::reset()
     late.mute();
 }
 
-void ReverbHallDSP::setSampleRate (double rate)
+void ReverbHallDSP::rateChanged (double rate)
 {
-    if (! (rate > 0.0))
-        return;
-
+    // Lines long enough for the largest Size, Predelay and Wander: changing them
+    // on the processing thread then only moves lengths.
+    early.setmaxsizefactor (ratio (hallParameters[hallSize].maximum, 10.0));
     early.setsamplerate (static_cast<float> (rate));
-    late.setsamplerate (static_cast<float> (rate));
 
-    // The early model keeps its output filters' old coefficients, and the late
-    // model re-designs its filters from frequencies it had clamped to the old
-    // Nyquist: after a move from 8000 Hz to 48000 Hz a 7600 Hz cut-off would stay
-    // at 4000 Hz. Designing them again from the panel's values keeps them in Hz.
-    for (auto index : { hallLowCut, hallHighCut, hallHighCross })
-        reapplyParameter (index);
+    late.setmaxsizefactor (ratio (hallParameters[hallSize].maximum, 80.0));
+    late.setmaxinitialdelayms (hallParameters[hallPredelay].maximum);
+    late.setmaxwander (hallParameters[hallWander].maximum);
+    late.setsamplerate (static_cast<float> (rate));
+}
+
+bool ReverbHallDSP::dependsOnRate (std::uint32_t index) const
+{
+    // After a move from 8000 Hz to 48000 Hz a 7600 Hz cut-off would otherwise
+    // stay at the old Nyquist frequency, 4000 Hz.
+    return index == hallLowCut || index == hallHighCut || index == hallHighCross;
 }
 
 void ReverbHallDSP::applyParameter (std::uint32_t index, float v)
@@ -170,42 +169,37 @@ void ReverbHallDSP::applyParameter (std::uint32_t index, float v)
 void ReverbHallDSP::renderChunk (const float* const* inputs, float* const* outputs,
                                  std::uint32_t offset, std::uint32_t numFrames)
 {
-    const float* inL = inputs[0] + offset;
-    const float* inR = inputs[1] + offset;
+    // The input is copied first, so in-place use also works.
+    scratch.takeInput (inputs, offset, numFrames);
     const auto n = static_cast<std::int32_t> (numFrames);
 
-    early.process (inL, inR, earlyOutL, earlyOutR, n);
+    early.process (scratch.inL, scratch.inR, scratch.wetL, scratch.wetR, n);
 
     for (std::uint32_t k = 0; k < numFrames; ++k)
     {
-        lateInL[k] = earlyOutL[k] * early_send + inL[k];
-        lateInR[k] = earlyOutR[k] * early_send + inR[k];
+        lateInL[k] = scratch.wetL[k] * early_send + scratch.inL[k];
+        lateInR[k] = scratch.wetR[k] * early_send + scratch.inR[k];
     }
 
     late.process (lateInL, lateInR, lateOutL, lateOutR, n);
 
-    // Each frame's input is read before the same frame of the output is written,
-    // so in-place use works.
     float* outL = outputs[0] + offset;
     float* outR = outputs[1] + offset;
     for (std::uint32_t k = 0; k < numFrames; ++k)
     {
-        outL[k] = inL[k] * dryLevel;
-        outR[k] = inR[k] * dryLevel;
+        outL[k] = scratch.inL[k] * dryLevel;
+        outR[k] = scratch.inR[k] * dryLevel;
     }
 
     // A level of 0 leaves its part out entirely rather than adding it times 0.
     if (earlyLevel > 0.0f)
-        for (std::uint32_t k = 0; k < numFrames; ++k)
-        {
-            outL[k] += earlyOutL[k] * earlyLevel;
-            outR[k] += earlyOutR[k] * earlyLevel;
-        }
-
+    {
+        addWet (scratch.wetL, earlyLevel, outL, numFrames);
+        addWet (scratch.wetR, earlyLevel, outR, numFrames);
+    }
     if (lateLevel > 0.0f)
-        for (std::uint32_t k = 0; k < numFrames; ++k)
-        {
-            outL[k] += lateOutL[k] * lateLevel;
-            outR[k] += lateOutR[k] * lateLevel;
-        }
+    {
+        addWet (lateOutL, lateLevel, outL, numFrames);
+        addWet (lateOutR, lateLevel, outR, numFrames);
+    }
 }

@@ -50,12 +50,6 @@ public:
 
     void reset() override;
 
-    /** Re-rates both models (their lines are re-sized and emptied) and designs
-        every filter again from the values the panel set, so cut-offs and
-        crossovers stay where they were asked to be. A rate that is not positive
-        is ignored. [message thread, never while a block runs] */
-    void setSampleRate (double rate);
-
     float getDryLevel() const noexcept { return dryLevel; }
     float getEarlyLevel() const noexcept { return earlyLevel; }
     float getEarlySend() const noexcept { return early_send; }
@@ -65,6 +59,14 @@ public:
 
 private:
     void applyParameter (std::uint32_t index, float value) override;
+    /** Re-rates both models: their lines are re-sized for the largest Size,
+        Predelay and Wander and emptied, so that later changes of those only
+        move lengths and allocate nothing. */
+    void rateChanged (double rate) override;
+    /** The cut-offs and the high crossover: the early model keeps its output
+        filters' old coefficients over a rate change, and the late model
+        re-designs from frequencies it had clamped to the old Nyquist. */
+    bool dependsOnRate (std::uint32_t index) const override;
     void renderChunk (const float* const* inputs, float* const* outputs,
                       std::uint32_t offset, std::uint32_t numFrames) override;
 
@@ -74,8 +76,7 @@ private:
     float lateLevel = 0.0f;
     rvb::earlyref_f early;
     rvb::fdnrev2_f late;
-    float earlyOutL[maxChunkFrames] {};
-    float earlyOutR[maxChunkFrames] {};
+    Scratch scratch; // the input and the early reflections (wetL/wetR)
     float lateInL[maxChunkFrames] {};
     float lateInR[maxChunkFrames] {};
     float lateOutL[maxChunkFrames] {};

@@ -6,6 +6,8 @@
 // stereo 32-bit floats at 48 kHz, BM_HallFile renders all of it per iteration.
 #include "effects/ReverbHallDSP.h"
 
+#include "support/BlockBench.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -15,31 +17,7 @@
 
 namespace
 {
-constexpr std::uint32_t kBlock = 1024;
-
-struct Block
-{
-    std::vector<float> inL, inR, outL, outR;
-    const float* in[2];
-    float* out[2];
-
-    Block() : inL (kBlock), inR (kBlock), outL (kBlock), outR (kBlock),
-              in { inL.data(), inR.data() }, out { outL.data(), outR.data() }
-    {
-        for (std::uint32_t i = 0; i < kBlock; ++i)
-        {
-            inL[i] = 0.5f * std::sin (0.031f * (float) i);
-            inR[i] = 0.5f * std::sin (0.017f * (float) i + 1.0f);
-        }
-    }
-};
-
-void report (benchmark::State& state, double rate)
-{
-    state.counters["x_realtime"] = benchmark::Counter ((kBlock / rate) * (double) state.iterations(),
-                                                       benchmark::Counter::kIsRate);
-    state.SetItemsProcessed (state.iterations() * kBlock);
-}
+constexpr std::uint32_t kBlock = BlockBench::frames;
 
 // "Great Hall": Size 50, Decay 3.8 and the rest of its row.
 void greatHall (ReverbHallDSP& e)
@@ -55,17 +33,15 @@ void BM_HallBlock (benchmark::State& state, double rate, bool great)
     engine.setSampleRate (rate);
     if (great)
         greatHall (engine);
-    Block b;
+    BlockBench::Block b;
     engine.process (b.in, b.out, kBlock); // applies the parameters outside the timing
 
     for (auto _ : state)
     {
         engine.process (b.in, b.out, kBlock);
-        benchmark::DoNotOptimize (b.outL.data());
-        benchmark::DoNotOptimize (b.outR.data());
-        benchmark::ClobberMemory();
+        b.keep();
     }
-    report (state, rate);
+    BlockBench::report (state, rate);
 }
 // The whole file, deinterleaved outside the timing, in 1024-frame blocks.
 void BM_HallFile (benchmark::State& state, std::vector<float> left, std::vector<float> right)

@@ -1,118 +1,42 @@
 #include "effects/ReverbHallDSP.h"
+#include "support/Signals.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
-#include <random>
 #include <string>
 #include <vector>
 
 namespace
 {
-struct Stereo
-{
-    std::vector<float> l, r;
-};
+using signals::impulse;
+using signals::noise;
+using signals::silence;
+using signals::Stereo;
 
-Stereo silence (std::size_t frames) { return { std::vector<float> (frames), std::vector<float> (frames) }; }
-
-Stereo impulse (std::size_t frames)
-{
-    auto s = silence (frames);
-    s.l[0] = 1.0f;
-    s.r[0] = 1.0f;
-    return s;
-}
-
-Stereo noise (std::size_t frames, unsigned seed)
-{
-    std::mt19937 gen (seed);
-    std::uniform_real_distribution<float> d (-1.0f, 1.0f);
-    auto s = silence (frames);
-    for (std::size_t i = 0; i < frames; ++i)
-    {
-        s.l[i] = d (gen);
-        s.r[i] = d (gen);
-    }
-    return s;
-}
-
-/** Runs the signal through the engine in blocks of blockSize, as the dispatcher does. */
 Stereo render (ReverbHallDSP& e, const Stereo& in, std::uint32_t blockSize = 1024)
 {
-    auto out = silence (in.l.size());
-    for (std::size_t off = 0; off < in.l.size(); off += blockSize)
-    {
-        const auto n = static_cast<std::uint32_t> (std::min<std::size_t> (blockSize, in.l.size() - off));
-        const float* ins[2] { in.l.data() + off, in.r.data() + off };
-        float* outs[2] { out.l.data() + off, out.r.data() + off };
-        e.process (ins, outs, n);
-    }
-    return out;
+    return signals::render (e, in, blockSize);
 }
 
-std::vector<double> bandPass (const std::vector<double>& x, double fc, double fs)
+/** T30 of both sides, averaged. */
+double t30 (const Stereo& ir, double fs)
 {
-    const double w = 2.0 * M_PI * fc / fs;
-    const double alpha = std::sin (w) * std::sinh (std::log (2.0) / 2.0 * 1.0 * w / std::sin (w));
-    const double a0 = 1.0 + alpha;
-    const double b0 = alpha / a0, b2 = -alpha / a0, a1 = -2.0 * std::cos (w) / a0, a2 = (1.0 - alpha) / a0;
-    std::vector<double> y (x.size());
-    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-    for (std::size_t i = 0; i < x.size(); ++i)
-    {
-        const double v = b0 * x[i] + b2 * x2 - a1 * y1 - a2 * y2;
-        x2 = x1;
-        x1 = x[i];
-        y2 = y1;
-        y1 = v;
-        y[i] = v;
-    }
-    return y;
+    return 0.5 * (signals::t30Seconds (ir.l, fs) + signals::t30Seconds (ir.r, fs));
 }
 
-/** One octave around fc: three cascaded second-order band-passes (cookbook,
-    0 dB peak). A single section's skirts would let a slower-decaying
-    neighbouring band dominate the measured tail. */
-std::vector<double> octaveBand (const std::vector<float>& x, double fc, double fs)
+/** T30 of one octave band, both sides averaged. The band-pass runs three
+    times: a single section's skirts let a slower-decaying neighbouring band
+    dominate the measured tail (a 0.6 s band then reads as 0.86 s). */
+double bandT30 (const Stereo& ir, double centreHz, double fs)
 {
-    std::vector<double> y (x.begin(), x.end());
-    for (int pass = 0; pass < 3; ++pass)
-        y = bandPass (y, fc, fs);
-    return y;
-}
-
-/** T30 in seconds: Schroeder backward integration of the energy of both
-    channels, then a least-squares line through the part between -5 and -35 dB. */
-double t30 (const std::vector<double>& l, const std::vector<double>& r, double fs)
-{
-    std::vector<double> e (l.size() + 1, 0.0);
-    for (std::size_t i = l.size(); i-- > 0;)
-        e[i] = e[i + 1] + l[i] * l[i] + r[i] * r[i];
-    if (! (e[0] > 0.0))
-        return 0.0;
-    double sx = 0, sy = 0, sxx = 0, sxy = 0;
-    double n = 0;
-    for (std::size_t i = 0; i < l.size(); ++i)
+    const auto band = [&] (const std::vector<float>& x)
     {
-        const double db = 10.0 * std::log10 (e[i] / e[0]);
-        if (db > -5.0)
-            continue;
-        if (db < -35.0)
-            break;
-        const double t = static_cast<double> (i) / fs;
-        sx += t;
-        sy += db;
-        sxx += t * t;
-        sxy += t * db;
-        n += 1.0;
-    }
-    const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
-    return -60.0 / slope;
+        return signals::octaveBand (signals::octaveBand (signals::octaveBand (x, centreHz, fs), centreHz, fs), centreHz, fs);
+    };
+    return 0.5 * (signals::t30Seconds (band (ir.l), fs) + signals::t30Seconds (band (ir.r), fs));
 }
-
-std::vector<double> widen (const std::vector<float>& v) { return { v.begin(), v.end() }; }
 
 /** The late reverb alone, as the decay measurements need it. */
 void lateOnly (ReverbHallDSP& e)
@@ -345,7 +269,7 @@ TEST (ReverbHallDSP, T30FollowsDecay)
         lateOnly (e);
         e.setParameter (hallDecay, decay);
         const auto ir = impulseResponse (e, 48000.0, 2.0 + 2.0 * decay);
-        const double t = t30 (widen (ir.l), widen (ir.r), 48000.0);
+        const double t = t30 (ir, 48000.0);
         EXPECT_NEAR (t, decay, 0.2 * decay) << "Decay " << decay;
     }
 }
@@ -369,8 +293,8 @@ TEST (ReverbHallDSP, OctaveBandsFollowDecayTimesMultiplier)
         e.setParameter (hallHighMult, c.highMult);
         const double longest = c.decay * std::max (c.lowMult, c.highMult);
         const auto ir = impulseResponse (e, fs, 1.0 + 2.0 * longest);
-        const double low = t30 (octaveBand (ir.l, 250.0, fs), octaveBand (ir.r, 250.0, fs), fs);
-        const double high = t30 (octaveBand (ir.l, 8000.0, fs), octaveBand (ir.r, 8000.0, fs), fs);
+        const double low = bandT30 (ir, 250.0, fs);
+        const double high = bandT30 (ir, 8000.0, fs);
         const std::string at = "decay " + std::to_string (c.decay) + " low x" + std::to_string (c.lowMult)
                                + " high x" + std::to_string (c.highMult);
         EXPECT_NEAR (low, c.decay * c.lowMult, 0.25 * c.decay * c.lowMult) << at;
@@ -390,7 +314,7 @@ TEST (ReverbHallDSP, DecayDoesNotDependOnTheRate)
             lateOnly (e);
             e.setParameter (hallDecay, decay);
             const auto ir = impulseResponse (e, fs, 2.0 + 2.0 * decay);
-            times.push_back (t30 (widen (ir.l), widen (ir.r), fs));
+            times.push_back (t30 (ir, fs));
         }
         for (double t : times)
             EXPECT_NEAR (t, times[1], 0.1 * times[1]) << "Decay " << decay << " 44.1/48/96 kHz: " << times[0]
