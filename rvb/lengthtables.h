@@ -26,4 +26,11 @@ inline constexpr float fdnrevlinelengths[8] = { 0.153129f, 0.210389f, 0.127837f,
 inline constexpr float fdnrevallpasslengths[8] = { 0.020346f, 0.024421f, 0.031604f, 0.027333f,
                                                    0.022904f, 0.029291f, 0.013458f, 0.019123f };
 
+// Input diffusion chains of the second feedback-delay-network model: samples at
+// the reference rate, scaled by getscaledsamplerate() / fdnrev2referencerate and
+// rounded up to primes.
+inline constexpr float fdnrev2referencerate = 34125.0f; // Hz
+inline constexpr std::int32_t fdnrev2inputlengthsL[10] = { 617, 535, 434, 347, 218, 162, 144, 122, 109, 74 };
+inline constexpr std::int32_t fdnrev2inputlengthsR[10] = { 603, 547, 416, 364, 236, 162, 140, 131, 111, 79 };
+
 } // namespace rvb

@@ -67,7 +67,12 @@ class Program:
         return self.find_titled("^%s$" % WINDOW_TITLE)
 
     def click(self, x, y, button=1):
-        run("xdotool", "mousemove", "--window", self.window, str(x), str(y))
+        moved = run("xdotool", "mousemove", "--window", self.window, str(x), str(y), check=False)
+        if moved.returncode != 0:
+            # On a busy machine the window found may still have been JUCE's
+            # short-lived first one, gone since: find the program's window again.
+            self.wait_for_window()
+            run("xdotool", "mousemove", "--window", self.window, str(x), str(y))
         time.sleep(0.15)
         run("xdotool", "click", str(button))
         time.sleep(0.3)

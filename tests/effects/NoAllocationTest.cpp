@@ -92,3 +92,48 @@ TEST (NoAllocation, ProgramAndSizeChangesOnTheProcessingThread)
         EXPECT_EQ (engine.getModel().sizefactor, 2.0f);
     }
 }
+
+// The hall engine: every parameter to its minimum, its maximum and back, on the
+// processing thread. (At rates below 10 kHz a Predelay of 0 is less than one
+// sample: the late model then releases its predelay lines and the next
+// Predelay allocates them again; that corner is left out here.)
+#include "effects/ReverbHallDSP.h"
+
+TEST (NoAllocation, HallParameterChangesOnTheProcessingThread)
+{
+    for (double rate : { 48000.0, 44100.0, 96000.0 })
+    {
+        ReverbHallDSP engine (48000.0);
+        engine.setSampleRate (rate); // the message thread: may allocate
+
+        const auto in = signals::noise (1024, 5);
+        auto out = signals::silence (1024);
+        const float* ins[2] { in.l.data(), in.r.data() };
+        float* outs[2] { out.l.data(), out.r.data() };
+        engine.process (ins, outs, 1024);
+
+        allocations = 0;
+        std::thread processing ([&]
+                                {
+            countingHere = true;
+            for (std::uint32_t i = 0; i < numHallParameters; ++i)
+                for (float v : { hallParameters[i].minimum, hallParameters[i].maximum, hallDefaults[i] })
+                {
+                    engine.setParameter (i, v);
+                    engine.process (ins, outs, 1024);
+                }
+            for (float size : { 10.0f, 60.0f, 33.0f, 47.5f, 24.0f })
+            {
+                engine.setParameter (hallSize, size);
+                engine.setParameter (hallWander, size * 0.6f);
+                engine.setParameter (hallPredelay, size);
+                engine.process (ins, outs, 1024);
+            }
+            countingHere = false; });
+        processing.join();
+
+        EXPECT_EQ (allocations.load(), 0) << rate << " Hz";
+        EXPECT_FLOAT_EQ (engine.getLateModel().sizefactor, 0.3f);
+        EXPECT_FLOAT_EQ (engine.getEarlyModel().sizefactor, 2.4f);
+    }
+}
