@@ -65,6 +65,9 @@ MainComponent::MainComponent (Options opts)
     earefParaWnd = std::make_unique<EarefParaWnd>();
     panels[0] = earefParaWnd.get();
     dispatcher.setStage (earlyReverb, earefParaWnd.get());
+    plateParaWnd = std::make_unique<PlateParaWnd>();
+    panels[2] = plateParaWnd.get();
+    dispatcher.setStage (plateReverb, plateParaWnd.get());
 
     netTalk = std::make_unique<AudioNetTalk>();
     processThread = std::make_unique<ZunmerkThread> (static_cast<ZunmerkThread::Owner*> (this));
@@ -170,6 +173,7 @@ MainComponent::~MainComponent()
     // Nothing runs a stage any more: the panels and their engines can go.
     panels.fill (nullptr);
     dispatcher = StageDispatcher();
+    plateParaWnd.reset();
     earefParaWnd.reset();
 
     netTalk.reset();

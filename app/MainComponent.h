@@ -8,6 +8,7 @@
 
 #include "panels/EarefParaWnd.h"
 #include "panels/MyComboBox.h"
+#include "panels/PlateParaWnd.h"
 #include "pipeline/AudioFileSource.h"
 #include "pipeline/CAudioCapture.h"
 #include "pipeline/FloatRingBuffer.h"
@@ -140,6 +141,7 @@ private:
     // run. `panels` lists them in button order; a panel not built yet is null
     // and its button opens nothing.
     std::unique_ptr<EarefParaWnd> earefParaWnd;
+    std::unique_ptr<PlateParaWnd> plateParaWnd;
     std::array<juce::Component*, numPanels> panels {};
 
     std::unique_ptr<AudioNetTalk> netTalk;

@@ -543,6 +543,15 @@ TEST_F (MainComponentTest, PanelButtonsOpenTheirDialogs)
         delete dialog; // as its close button does; the panel stays
         EXPECT_EQ (probe->panel (0), &probe->earefPanel());
     }
+
+    // "Plate Reverb" likewise, with the plate panel.
+    ASSERT_NE (dynamic_cast<PlateParaWnd*> (probe->panel (2)), nullptr);
+    probe->panelButton (2).onClick();
+    const auto dialogs = openDialogs();
+    ASSERT_EQ (dialogs.size(), 1u);
+    EXPECT_EQ (dialogs.front()->getName(), "Plate Parameters");
+    EXPECT_EQ (dialogs.front()->getContentComponent(), probe->panel (2));
+    delete dialogs.front();
 }
 
 //==============================================================================
