@@ -30,38 +30,65 @@ float clampCutoff (float hz, double rate)
 }
 } // namespace
 
+//==============================================================================
+void PlatePredelay::reserve (std::int32_t maxSamples)
+{
+    const auto size = (std::size_t) std::max (maxSamples, 0) + 1;
+    left.assign (size, 0.0f);
+    right.assign (size, 0.0f);
+    write = 0;
+    delay = std::min (delay, getMaxDelay());
+}
+
+void PlatePredelay::setDelay (std::int32_t samples) noexcept
+{
+    delay = std::clamp (samples, 0, std::max (getMaxDelay(), 0));
+}
+
+void PlatePredelay::clear() noexcept
+{
+    std::fill (left.begin(), left.end(), 0.0f);
+    std::fill (right.begin(), right.end(), 0.0f);
+}
+
+void PlatePredelay::process (float* l, float* r, std::uint32_t numFrames) noexcept
+{
+    if (delay <= 0)
+        return;
+    const auto size = (std::int32_t) left.size();
+    for (std::uint32_t i = 0; i < numFrames; ++i)
+    {
+        left[(std::size_t) write] = l[i];
+        right[(std::size_t) write] = r[i];
+        std::int32_t read = write - delay;
+        if (read < 0)
+            read += size;
+        l[i] = left[(std::size_t) read];
+        r[i] = right[(std::size_t) read];
+        if (++write >= size)
+            write = 0;
+    }
+}
+
+//==============================================================================
 ReverbPlateDSP::ReverbPlateDSP (double rate)
     : ReverbEngine (plateDefaults)
 {
-    const auto fs = static_cast<float> (rate);
-
     // The models deliver the reverberation only; the engine mixes the dry signal.
-    for (rvb::revbase_f* m : { static_cast<rvb::revbase_f*> (&nrev), static_cast<rvb::revbase_f*> (&nrevb) })
+    for (rvb::revbase_f* m : { static_cast<rvb::revbase_f*> (&nrev), static_cast<rvb::revbase_f*> (&nrevb),
+                               static_cast<rvb::revbase_f*> (&strev) })
     {
         m->setdry (0.0f);
         m->setwet (1.0f);
         m->setmuteonchange (false);
-        m->setsamplerate (fs);
     }
 
-    strev.setdry (0.0f);
-    strev.setwet (1.0f);
-    strev.setmuteonchange (false);
     strev.setdccutfreq (6.0f);
     strev.setspinlimit (12.0f);
     strev.setspindiff (0.15f);
-    strev.setsamplerate (fs);
 
     model = &nrevb;
-    if (rate > 0.0)
-        sampleRate = rate;
-
-    nrev.setsamplerate (fs);
-    nrevb.setsamplerate (fs);
-    strev.setsamplerate (fs);
-
-    setHighCut (plateDefaults[plateHighCut]);
-    setLowCut (plateDefaults[plateLowCut]);
+    setSampleRate (rate);
 }
 
 ReverbPlateDSP::~ReverbPlateDSP() = default;
@@ -71,45 +98,44 @@ void ReverbPlateDSP::reset()
     nrev.mute();
     nrevb.mute();
     strev.mute();
+    predelay.clear();
 }
 
 //==============================================================================
-void ReverbPlateDSP::setSampleRate (double rate)
+void ReverbPlateDSP::rateChanged (double rate)
 {
-    if (! (rate > 0.0))
-        return;
-
-    sampleRate = rate;
     const auto fs = static_cast<float> (rate);
     nrev.setsamplerate (fs);
     nrevb.setsamplerate (fs);
     strev.setsamplerate (fs);
+    predelay.reserve (static_cast<std::int32_t> (static_cast<double> (maxPredelayMs * fs) / 1000.0));
     setHighCut (getPendingParameter (plateHighCut));
     setLowCut (getPendingParameter (plateLowCut));
+}
 
-    // The models keep the damping cut-offs and the initial delay as last
-    // limited or rounded for the old rate: after a low rate, Dampen would stay
-    // at that rate's Nyquist frequency and Predelay at its whole samples.
-    reapplyParameter (plateDampen);
-    reapplyParameter (platePredelay);
+bool ReverbPlateDSP::dependsOnRate (std::uint32_t index) const
+{
+    return index == plateDampen || index == platePredelay;
 }
 
 void ReverbPlateDSP::setLowCut (float hz)
 {
     // The bilinear design, stable at the band edges (0 Hz passes everything
     // and keeps no frozen state).
-    const float f = clampCutoff (hz, sampleRate);
-    inputHighPassL.sethighpass (f, static_cast<float> (sampleRate));
-    inputHighPassR.sethighpass (f, static_cast<float> (sampleRate));
+    const double rate = getSampleRate();
+    const float f = clampCutoff (hz, rate);
+    inputHighPassL.sethighpass (f, static_cast<float> (rate));
+    inputHighPassR.sethighpass (f, static_cast<float> (rate));
 }
 
 void ReverbPlateDSP::setHighCut (float hz)
 {
-    // At the Nyquist frequency the textbook coefficients put the pole just
-    // outside the unit circle; the design falls back to passing everything.
-    const float f = clampCutoff (hz, sampleRate);
-    inputLowPassL.setlowpass (f, static_cast<float> (sampleRate));
-    inputLowPassR.setlowpass (f, static_cast<float> (sampleRate));
+    // At the Nyquist frequency the textbook coefficients put the pole on or
+    // just outside the unit circle; the design then passes everything.
+    const double rate = getSampleRate();
+    const float f = clampCutoff (hz, rate);
+    inputLowPassL.setlowpass (f, static_cast<float> (rate));
+    inputLowPassR.setlowpass (f, static_cast<float> (rate));
 }
 
 //==============================================================================
@@ -139,6 +165,7 @@ void ReverbPlateDSP::chooseModel (float value)
         rvb::revbase_f* previous = model;
         model = chosen;
         previous->mute();
+        predelay.clear(); // the model left takes its delayed output with it
     }
 }
 
@@ -167,11 +194,11 @@ void ReverbPlateDSP::applyParameter (std::uint32_t index, float value)
 
         case platePredelay:
         {
-            // Below 0.1 ms (negative and NaN included) counts as 0.1 ms.
-            const float d = value >= 0.1f ? value : 0.1f;
-            strev.setinitialdelayms (d);
-            nrev.setinitialdelayms (d);
-            nrevb.setinitialdelayms (d);
+            // Below 0.1 ms (negative and NaN included) counts as 0.1 ms; whole
+            // samples, truncated, within the room reserved for the rate.
+            const float ms = value >= 0.1f ? std::min (value, maxPredelayMs) : 0.1f;
+            const auto fs = static_cast<float> (getSampleRate());
+            predelay.setDelay (static_cast<std::int32_t> (static_cast<double> (ms * fs) / 1000.0));
             break;
         }
 
@@ -202,27 +229,18 @@ void ReverbPlateDSP::applyParameter (std::uint32_t index, float value)
 void ReverbPlateDSP::renderChunk (const float* const* inputs, float* const* outputs,
                                   std::uint32_t offset, std::uint32_t numFrames)
 {
-    const float* inL = inputs[0] + offset;
-    const float* inR = inputs[1] + offset;
+    // The unfiltered copy is the dry part, so in-place use also works.
+    scratch.takeInput (inputs, offset, numFrames);
 
     for (std::uint32_t i = 0; i < numFrames; ++i)
     {
-        inputBufferL[i] = inputLowPassL.process (inputHighPassL.process (inL[i]));
-        inputBufferR[i] = inputLowPassR.process (inputHighPassR.process (inR[i]));
+        filteredL[i] = inputLowPassL.process (inputHighPassL.process (scratch.inL[i]));
+        filteredR[i] = inputLowPassR.process (inputHighPassR.process (scratch.inR[i]));
     }
 
-    model->process (inputBufferL, inputBufferR, outputBufferL, outputBufferR, static_cast<std::int32_t> (numFrames));
+    model->process (filteredL, filteredR, scratch.wetL, scratch.wetR, static_cast<std::int32_t> (numFrames));
+    predelay.process (scratch.wetL, scratch.wetR, numFrames);
 
-    // The dry part is the unfiltered input, read before the output is written,
-    // so in-place use also works.
-    float* outL = outputs[0] + offset;
-    float* outR = outputs[1] + offset;
-
-    for (std::uint32_t i = 0; i < numFrames; ++i)
-    {
-        const float dryL = inL[i];
-        const float dryR = inR[i];
-        outL[i] = dryL * dryLevel + outputBufferL[i] * wetLevel;
-        outR[i] = dryR * dryLevel + outputBufferR[i] * wetLevel;
-    }
+    mixDryWet (scratch.inL, dryLevel, scratch.wetL, wetLevel, outputs[0] + offset, numFrames);
+    mixDryWet (scratch.inR, dryLevel, scratch.wetR, wetLevel, outputs[1] + offset, numFrames);
 }

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 /** Parameter indices of the plate engine. */
 enum PlateParameterIndex : std::uint32_t
@@ -104,6 +105,29 @@ public:
 };
 
 //==============================================================================
+/** The plate's predelay: one stereo line on the models' output, its room
+    reserved when the rate is set, so that a Predelay change only moves the
+    read position. Equivalent to the models' own initial delay on their wet
+    path (their dry gain is 0 and their mix is linear). */
+class PlatePredelay
+{
+public:
+    /** Room for delays up to maxSamples, cleared. [may allocate; set-up only] */
+    void reserve (std::int32_t maxSamples);
+    /** Samples of delay, limited to the reserved room; 0 passes the input. */
+    void setDelay (std::int32_t samples) noexcept;
+    std::int32_t getDelay() const noexcept { return delay; }
+    std::int32_t getMaxDelay() const noexcept { return (std::int32_t) left.size() - 1; }
+    void clear() noexcept;
+    /** Delays numFrames frames of both channels in place. */
+    void process (float* l, float* r, std::uint32_t numFrames) noexcept;
+
+private:
+    std::vector<float> left, right;
+    std::int32_t delay = 0;
+    std::int32_t write = 0;
+};
+
 /** The plate reverb: each input passes a one-pole high-pass (Low Cut) and
     low-pass (High Cut), the chosen model renders the filtered pair, and
         out = in * Dry Level / 100 + model output * Wet Level / 100
@@ -114,16 +138,13 @@ public:
 class ReverbPlateDSP final : public ReverbEngine<numPlateParameters>
 {
 public:
+    /** The longest predelay the engine keeps room for: the table's maximum. */
+    static constexpr float maxPredelayMs = 100.0f;
+
     explicit ReverbPlateDSP (double sampleRate);
     ~ReverbPlateDSP() override;
 
     void reset() override;
-
-    /** Re-sizes the three models for the new rate and rebuilds the input
-        filters from the pending Low Cut and High Cut. A rate that is not
-        positive is ignored. [message thread, never while a block runs] */
-    void setSampleRate (double rate);
-    double getSampleRate() const noexcept { return sampleRate; }
 
     /** Input filters of both channels; hz is limited to [0, rate / 2]. */
     void setLowCut (float hz);
@@ -138,14 +159,21 @@ public:
     const rvb::strev_f& getStrev() const noexcept { return strev; }
     const rvb::iir_1st_f& getInputLowPass() const noexcept { return inputLowPassL; }
     const rvb::iir_1st_f& getInputHighPass() const noexcept { return inputHighPassL; }
+    /** The predelay in samples at the current rate. */
+    std::int32_t getPredelaySamples() const noexcept { return predelay.getDelay(); }
 
 private:
     void applyParameter (std::uint32_t index, float value) override;
+    /** Re-sizes the three models and the predelay for the rate and rebuilds
+        the input filters from the pending Low Cut and High Cut. */
+    void rateChanged (double rate) override;
+    /** Dampen and Predelay: the models keep them as last limited to the old
+        rate's Nyquist frequency or rounded to its samples. */
+    bool dependsOnRate (std::uint32_t index) const override;
     void renderChunk (const float* const* inputs, float* const* outputs,
                       std::uint32_t offset, std::uint32_t numFrames) override;
     void chooseModel (float value);
 
-    double sampleRate = 48000.0;
     float dryLevel = 0.0f;
     float wetLevel = 0.0f;
     rvb::iir_1st_f inputLowPassL, inputLowPassR;
@@ -154,8 +182,8 @@ private:
     NRev nrev;
     NRevB nrevb;
     rvb::strev_f strev;
-    float inputBufferL[maxChunkFrames] {};
-    float inputBufferR[maxChunkFrames] {};
-    float outputBufferL[maxChunkFrames] {};
-    float outputBufferR[maxChunkFrames] {};
+    PlatePredelay predelay;
+    Scratch scratch; // inL/inR: the unfiltered input; wetL/wetR: the model output
+    float filteredL[maxChunkFrames] {};
+    float filteredR[maxChunkFrames] {};
 };

@@ -1,6 +1,6 @@
 #include "panels/PlateParaWnd.h"
 
-#include "panels/ReverbPanelLook.h"
+#include "core/Block.h"
 
 using namespace ReverbPanelLook;
 
@@ -21,19 +21,32 @@ const std::array<PlatePreset, 8> platePresets { {
 namespace
 {
 constexpr double engineStartRate = 48000.0;
+constexpr int panelWidth = 338, panelHeight = 560;
 constexpr int bootPreset = 1; // "Bright Plate", the engine's defaults
 
-ValueFormat formatOf (int row) { return row == plateDecay ? ValueFormat::oneDecimal : ValueFormat::whole; }
-
-juce::String valueText (int row, float value)
+/** A plate knob's row at (x, y): name above, 52 x 52 knob, value below it. */
+constexpr RowBounds plateKnobAt (int x, int y)
 {
-    return formatValue (value, plateParameters[(size_t) row].unit, formatOf (row));
+    return { { x, y, 60, 15 }, { x + 3, y + 16, 52, 52 }, { x, y + 66, 60, 13 } };
 }
 } // namespace
 
+const std::array<RowSpec, numPlateParameters> plateRows { {
+    { plateDryLevel, RowKind::bar, ValueFormat::whole, "dry-wet ratio", true, { { 10, 10, 50, 38 }, { 25, 50, 16, 120 }, { 13, 172, 40, 20 } }, plateWetLevel },
+    { plateWetLevel, RowKind::bar, ValueFormat::whole, nullptr, false, { { 50, 10, 50, 38 }, { 65, 50, 16, 120 }, { 53, 172, 40, 20 } } },
+    { plateAlgorithm, RowKind::list, ValueFormat::whole, nullptr, true, { { 186, 206, 60, 26 }, { 186, 236, 86, 82 }, {} } },
+    { plateWidth, RowKind::knob, ValueFormat::whole, nullptr, true, plateKnobAt (110, 16) },
+    { platePredelay, RowKind::knob, ValueFormat::whole, nullptr, true, plateKnobAt (186, 16) },
+    { plateDecay, RowKind::knob, ValueFormat::oneDecimal, nullptr, true, plateKnobAt (262, 16) },
+    { plateLowCut, RowKind::knob, ValueFormat::whole, nullptr, true, plateKnobAt (110, 108) },
+    { plateHighCut, RowKind::knob, ValueFormat::whole, nullptr, true, plateKnobAt (186, 108) },
+    { plateDampen, RowKind::knob, ValueFormat::whole, nullptr, true, plateKnobAt (262, 108) },
+} };
+
 PlateParaWnd::PlateParaWnd()
+    : rows (plateRows, plateParameters, widgetArrays (nameLabels, sliders, valueLabels, &algorithmList))
 {
-    setSize (338, 560);
+    setSize (panelWidth, panelHeight);
     dsp = std::make_unique<ReverbPlateDSP> (engineStartRate);
 
     for (auto* name : plateAlgorithmNames)
@@ -43,56 +56,28 @@ PlateParaWnd::PlateParaWnd()
                [this] (int row, juce::ListBox* list)
                { onListSelection (row, list); });
 
-    for (int i = 0; i < numRows; ++i)
-    {
-        const auto& parameter = plateParameters[(size_t) i];
-        const float v = dsp->getPendingParameter ((std::uint32_t) i);
-        auto& name = nameLabels[(size_t) i];
-
-        setUpNameLabel (name, parameter.name);
-
-        if (i == plateDryLevel)
-            name.setText ("dry-wet ratio", juce::dontSendNotification);
-
-        // The wet level follows the dry bar; its row is set up but never shown.
-        if (i != plateWetLevel)
-            addAndMakeVisible (name);
-
-        // The algorithm list is this row's control.
-        if (i == plateAlgorithm)
-        {
-            algorithmList.selectRow ((int) v);
-            continue;
-        }
-
-        const auto kind = (i == plateDryLevel || i == plateWetLevel) ? SliderKind::bar : SliderKind::knob;
-        setUpSlider (sliders[(size_t) i], kind, parameter, stepFor (formatOf (i)), v, this, &lookAndFeel);
-        setUpValueLabel (valueLabels[(size_t) i], valueText (i, v));
-
-        if (i != plateWetLevel)
-        {
-            addAndMakeVisible (sliders[(size_t) i]);
-            addAndMakeVisible (valueLabels[(size_t) i]);
-        }
-    }
+    // Selects the engine's algorithm in its list, which sends it again.
+    rows.build (
+        *this, [this] (std::uint32_t i)
+        { return dsp->getPendingParameter (i); },
+        lookAndFeel, [this] (std::uint32_t i, float v)
+        { dsp->setParameter (i, v); });
 
     presetCaption.setText ("Preset List :", juce::dontSendNotification);
     addAndMakeVisible (presetCaption);
 
-    for (auto& preset : platePresets)
-        presetModel.addItem (preset.name);
-
+    fillList (presetModel, platePresets);
     setUpList (*this, presetList, presetModel,
                [this] (int row, juce::ListBox* list)
                { onListSelection (row, list); });
 
-    presetList.selectRow (bootPreset);
+    presetList.selectRow (bootPreset); // its callback applies the preset
     applyPreset();
 }
 
 PlateParaWnd::~PlateParaWnd()
 {
-    detachLook (sliders.data(), numRows);
+    rows.detachLooks();
     dsp.reset();
 }
 
@@ -103,44 +88,9 @@ void PlateParaWnd::paint (juce::Graphics& g)
 
 void PlateParaWnd::resized()
 {
-    nameLabels[plateDryLevel].setBounds (10, 10, 50, 38);
-    nameLabels[plateWetLevel].setBounds (50, 10, 50, 38);
-    sliders[plateDryLevel].setBounds (25, 50, 16, 120);
-    sliders[plateWetLevel].setBounds (65, 50, 16, 120);
-    valueLabels[plateDryLevel].setBounds (13, 172, 40, 20);
-    valueLabels[plateWetLevel].setBounds (53, 172, 40, 20);
-
-    // Width, Predelay, Decay in the first row of knobs, Low Cut, High Cut, Dampen below.
-    for (int row = (int) plateWidth; row <= (int) plateDampen; ++row)
-    {
-        const int k = row - plateWidth;
-        const int x = 110 + 76 * (k % 3), y = 16 + 92 * (k / 3);
-        nameLabels[(size_t) row].setBounds (x, y, 60, 15);
-        sliders[(size_t) row].setBounds (x + 3, y + 16, 52, 52);
-        valueLabels[(size_t) row].setBounds (x, y + 66, 60, 13);
-    }
-
-    nameLabels[plateAlgorithm].setBounds (186, 206, 60, 26);
-    algorithmList.setBounds (186, 236, 86, 82);
+    rows.place();
     presetCaption.setBounds (16, 206, 100, 26);
     presetList.setBounds (16, 236, 100, 182);
-}
-
-void PlateParaWnd::sliderValueChanged (juce::Slider* slider)
-{
-    const int row = indexOf (slider, sliders.data(), numRows);
-
-    if (row < 0)
-        return;
-
-    const auto value = (float) slider->getValue();
-    dsp->setParameter ((std::uint32_t) row, value);
-
-    // One bar sets the balance: the wet level is always 100 minus the dry level.
-    if (row == plateDryLevel)
-        dsp->setParameter (plateWetLevel, 100.0f - value);
-
-    valueLabels[(size_t) row].setText (valueText (row, value), juce::dontSendNotification);
 }
 
 void PlateParaWnd::applyPreset()
@@ -150,22 +100,18 @@ void PlateParaWnd::applyPreset()
     if (r < 0 || r >= (int) platePresets.size())
         return;
 
+    // Presets leave the dry-wet ratio (indices 0 and 1) alone.
     const auto& values = platePresets[(size_t) r].values;
 
-    for (int i = plateAlgorithm; i < numRows; ++i)
+    for (std::uint32_t i = plateAlgorithm; i < numPlateParameters; ++i)
     {
-        const float x = values[(size_t) i];
-        dsp->setParameter ((std::uint32_t) i, x);
+        const float x = values[i];
+        dsp->setParameter (i, x);
 
         if (i == plateAlgorithm)
-        {
-            // The list's callback sends the same value again when the row changes.
-            algorithmList.selectRow ((int) x);
-            continue;
-        }
-
-        sliders[(size_t) i].setValue (x, juce::sendNotificationAsync);
-        valueLabels[(size_t) i].setText (valueText (i, x), juce::dontSendNotification);
+            algorithmList.selectRow ((int) x); // when the row changes, its callback sends x again
+        else
+            rows.showValue (i, x);
     }
 }
 
@@ -179,7 +125,7 @@ void PlateParaWnd::onListSelection (int, juce::ListBox* list)
 
 void PlateParaWnd::processStage (float* const* inputs, float* const* outputs)
 {
-    dsp->process (inputs, outputs, (std::uint32_t) StageDispatcher::blockSize);
+    dsp->process (inputs, outputs, (std::uint32_t) processBlockSize);
 }
 
 void PlateParaWnd::setProcessRate (int hz)

@@ -1,5 +1,5 @@
 #include "effects/ReverbPlateDSP.h"
-#include "support/ReverbDecay.h"
+#include "support/Signals.h"
 
 #include <gtest/gtest.h>
 
@@ -10,39 +10,10 @@
 
 namespace
 {
-struct Stereo
-{
-    std::vector<float> l, r;
-};
-
-Stereo silence (std::size_t frames) { return { std::vector<float> (frames), std::vector<float> (frames) }; }
-
-Stereo noise (std::size_t frames, unsigned seed)
-{
-    std::mt19937 gen (seed);
-    std::uniform_real_distribution<float> d (-1.0f, 1.0f);
-    auto s = silence (frames);
-    for (std::size_t i = 0; i < frames; ++i)
-    {
-        s.l[i] = d (gen);
-        s.r[i] = d (gen);
-    }
-    return s;
-}
-
-/** Runs the signal through the engine in blocks of blockSize, as the dispatcher does. */
-Stereo render (ReverbPlateDSP& e, const Stereo& in, std::uint32_t blockSize = 1024)
-{
-    auto out = silence (in.l.size());
-    for (std::size_t off = 0; off < in.l.size(); off += blockSize)
-    {
-        const auto n = (std::uint32_t) std::min<std::size_t> (blockSize, in.l.size() - off);
-        const float* ins[2] { in.l.data() + off, in.r.data() + off };
-        float* outs[2] { out.l.data() + off, out.r.data() + off };
-        e.process (ins, outs, n);
-    }
-    return out;
-}
+using signals::noise;
+using signals::render;
+using signals::silence;
+using signals::Stereo;
 
 void applyNow (ReverbPlateDSP& e)
 {
@@ -187,21 +158,53 @@ TEST (ReverbPlateDSP, WidthAndPredelayReachAllThreeModels)
     applyNow (e);
     const rvb::revbase_f* models[] = { &e.getNRev(), &e.getNRevB(), &e.getStrev() };
     for (const rvb::revbase_f* m : models)
-    {
-        EXPECT_FLOAT_EQ (const_cast<rvb::revbase_f*> (m)->getwidth(), 0.8333333f);
-        EXPECT_EQ (const_cast<rvb::revbase_f*> (m)->getinitialdelay(), 4); // 0.1 ms -> 4.8 samples
-    }
+        EXPECT_FLOAT_EQ (m->width, 0.8333333f);
+    EXPECT_EQ (e.getPredelaySamples(), 4); // 0.1 ms -> 4.8 samples
+
     e.setParameter (plateWidth, 150.0f);
     e.setParameter (platePredelay, -20.0f);
     applyNow (e);
     for (const rvb::revbase_f* m : models)
-    {
-        EXPECT_FLOAT_EQ (const_cast<rvb::revbase_f*> (m)->getwidth(), 1.25f);
-        EXPECT_EQ (const_cast<rvb::revbase_f*> (m)->getinitialdelay(), 4);
-    }
+        EXPECT_FLOAT_EQ (m->width, 1.25f);
+    EXPECT_EQ (e.getPredelaySamples(), 4);
+
     e.setParameter (platePredelay, 100.0f);
     applyNow (e);
-    EXPECT_EQ (const_cast<rvb::strev_f&> (e.getStrev()).getinitialdelay(), 4800);
+    EXPECT_EQ (e.getPredelaySamples(), 4800);
+    e.setParameter (platePredelay, 250.0f); // beyond the table: the room reserved for 100 ms
+    applyNow (e);
+    EXPECT_EQ (e.getPredelaySamples(), 4800);
+    e.setParameter (platePredelay, NAN);
+    applyNow (e);
+    EXPECT_EQ (e.getPredelaySamples(), 4);
+}
+
+// The predelay delays the model's output, whichever model renders, and a
+// Predelay change allocates nothing: the room was reserved with the rate.
+TEST (ReverbPlateDSP, PredelayDelaysTheWetPath)
+{
+    for (float algorithm : { 0.0f, 1.0f, 2.0f })
+    {
+        auto response = [algorithm] (float predelayMs)
+        {
+            ReverbPlateDSP e (48000.0);
+            e.setParameter (plateDryLevel, 0.0f);
+            e.setParameter (plateWetLevel, 100.0f);
+            e.setParameter (plateAlgorithm, algorithm);
+            e.setParameter (platePredelay, predelayMs);
+            rvb::rand15reset();
+            return render (e, signals::impulse (12000));
+        };
+        const Stereo shortest = response (0.0f), later = response (50.0f);
+        const std::size_t shift = 2400 - 4; // 50 ms against 0.1 ms at 48 kHz
+        for (std::size_t i = 0; i + shift < later.l.size(); ++i)
+        {
+            ASSERT_EQ (later.l[i + shift], shortest.l[i]) << algorithm << " " << i;
+            ASSERT_EQ (later.r[i + shift], shortest.r[i]) << algorithm << " " << i;
+        }
+        for (std::size_t i = 0; i < shift; ++i)
+            ASSERT_EQ (later.l[i], 0.0f) << algorithm << " " << i;
+    }
 }
 
 TEST (ReverbPlateDSP, DampenSetsTheTankOutputLowPass)
@@ -271,7 +274,7 @@ TEST (ReverbPlateDSP, DampenAndPredelaySurviveALowRate)
     EXPECT_EQ (e.getNRev().getDampingFrequency(), 13000.0f);
     EXPECT_EQ (e.getNRevB().getDampingFrequency(), 13000.0f);
     EXPECT_EQ (e.getStrev().getoutputlpf(), 24000.0f);
-    EXPECT_EQ (const_cast<NRevB&> (e.getNRevB()).getinitialdelay(), 4);
+    EXPECT_EQ (e.getPredelaySamples(), 4);
 }
 
 // "Simple" uses its own seventh all-pass on the right; the plain nested model
@@ -303,10 +306,8 @@ double measuredT30 (float algorithm, float decay, double rate = 48000.0)
     e.setParameter (plateDecay, decay);
     e.setParameter (plateDampen, 16000.0f);
     const auto frames = (std::size_t) (rate * (1.2 * decay + 0.5));
-    Stereo in = silence (frames);
-    in.l[0] = in.r[0] = 1.0f;
-    const Stereo out = render (e, in);
-    return reverbdecay::t30 (out.l, out.r, rate);
+    const Stereo out = render (e, signals::impulse (frames));
+    return signals::t30Seconds (out.l, rate);
 }
 
 TEST (ReverbPlateDSP, SimpleAndNestedTrackTheSetDecay)

@@ -249,13 +249,10 @@ TEST (PlateParaWnd, AlgorithmRowsSendTheirNumber)
     EXPECT_EQ (p.dsp->getModel(), modelOf (p, 1)); // unchanged
 }
 
-TEST (PlateParaWnd, ForeignSlidersAndListsAreIgnored)
+TEST (PlateParaWnd, ForeignListsAreIgnored)
 {
     PlateParaWnd p;
     deliverMessages();
-    juce::Slider other;
-    other.setValue (5.0, juce::dontSendNotification);
-    p.sliderValueChanged (&other);
     juce::ListBox otherList;
     p.onListSelection (2, &otherList);
 
