@@ -9,6 +9,7 @@
 // that is, with sox's start-up and file reading taken out. Above 1 means faster
 // than sox. Skipped when sox is not installed.
 #include "effects/ReverbPlateDSP.h"
+#include "support/BlockBench.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,13 +28,14 @@ namespace
 constexpr std::uint32_t kBlock = 1024;
 constexpr double kRate = 48000.0;
 
-struct Block
+// Stereo noise at -6 dBFS, the input both the engine and sox get.
+struct Signal
 {
     std::vector<float> inL, inR, outL, outR;
     const float* in[2];
     float* out[2];
 
-    explicit Block (std::size_t frames = kBlock)
+    explicit Signal (std::size_t frames)
         : inL (frames), inR (frames), outL (frames), outR (frames),
           in { inL.data(), inR.data() }, out { outL.data(), outR.data() }
     {
@@ -47,33 +49,24 @@ struct Block
     }
 };
 
-void report (benchmark::State& state, double framesPerIteration)
-{
-    state.counters["x_realtime"] = benchmark::Counter ((framesPerIteration / kRate) * (double) state.iterations(),
-                                                       benchmark::Counter::kIsRate);
-    state.SetItemsProcessed (state.iterations() * (std::int64_t) framesPerIteration);
-}
-
 void BM_PlateBlock (benchmark::State& state, float algorithm)
 {
     ReverbPlateDSP engine (kRate);
     engine.setParameter (plateAlgorithm, algorithm);
-    Block b;
-    engine.process (b.in, b.out, kBlock); // applies the parameters outside the timing
+    BlockBench::Block b;
+    engine.process (b.in, b.out, BlockBench::frames); // applies the parameters outside the timing
 
     for (auto _ : state)
     {
-        engine.process (b.in, b.out, kBlock);
-        benchmark::DoNotOptimize (b.outL.data());
-        benchmark::DoNotOptimize (b.outR.data());
-        benchmark::ClobberMemory();
+        engine.process (b.in, b.out, BlockBench::frames);
+        b.keep();
     }
-    report (state, kBlock);
+    BlockBench::report (state, kRate);
 }
 
 //==============================================================================
 // 16-bit stereo WAV of the block's samples, for sox.
-bool writeWav (const std::string& path, const Block& b)
+bool writeWav (const std::string& path, const Signal& b)
 {
     FILE* f = std::fopen (path.c_str(), "wb");
     if (f == nullptr)
@@ -129,7 +122,7 @@ double timeCommand (const std::string& command)
 void BM_PlateVsSox (benchmark::State& state, float algorithm)
 {
     constexpr double seconds = 20.0;
-    const Block b ((std::size_t) (seconds * kRate));
+    const Signal b ((std::size_t) (seconds * kRate));
 
     char dir[] = "/tmp/zun-plate-bench-XXXXXX";
     if (mkdtemp (dir) == nullptr)
@@ -150,7 +143,7 @@ void BM_PlateVsSox (benchmark::State& state, float algorithm)
         return;
     }
 
-    Block out ((std::size_t) (seconds * kRate));
+    Signal out ((std::size_t) (seconds * kRate));
     double ours = 0.0;
     for (auto _ : state)
     {
