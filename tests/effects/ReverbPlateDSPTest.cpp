@@ -137,6 +137,32 @@ TEST (ReverbPlateDSP, WetZeroIsTheScaledUnfilteredInput)
     }
 }
 
+// Every model reverberates the mono sum: a signal on either input alone gives
+// the same wet output.
+TEST (ReverbPlateDSP, EitherInputGivesTheSameWetOutput)
+{
+    for (float algorithm : { 0.0f, 1.0f, 2.0f })
+    {
+        auto wetOf = [algorithm] (bool onLeft)
+        {
+            ReverbPlateDSP e (44100.0);
+            e.setParameter (plateDryLevel, 0.0f);
+            e.setParameter (plateWetLevel, 100.0f);
+            e.setParameter (plateAlgorithm, algorithm);
+            e.setParameter (plateWidth, 70.0f);
+            const Stereo x = noise (9000, 4);
+            Stereo in = silence (x.frames());
+            (onLeft ? in.l : in.r) = x.l;
+            rvb::rand15reset(); // the tank's modulation noise starts alike
+            return render (e, in);
+        };
+        const Stereo left = wetOf (true), right = wetOf (false);
+        EXPECT_EQ (left.l, right.l) << algorithm;
+        EXPECT_EQ (left.r, right.r) << algorithm;
+        EXPECT_GT (signals::rms (left.l), 1e-3) << algorithm;
+    }
+}
+
 TEST (ReverbPlateDSP, InPlaceMatchesSeparateBuffers)
 {
     ReverbPlateDSP a (48000.0), b (48000.0);
