@@ -2,13 +2,14 @@
 
 #include "panels/EarefParaWnd.h"
 #include "panels/HallParaWnd.h"
+#include "panels/PlateParaWnd.h"
 
 const std::array<EffectEntry, numProcessTypes> effectTable { {
     // type          list text        button text      dialog title              rate   panel
     { noProcess, "No Process", nullptr, nullptr, false, nullptr },
     { earlyReverb, "Early Reverb", "Early Reverb", "EarlyReg Parameter", true, makeEffectPanel<EarefParaWnd> },
     { hallReverb, "Hall Reverb", "Hall Reverb", "Hall Parameters", true, makeEffectPanel<HallParaWnd> },
-    { plateReverb, "Plate Reverb", "Plate Reverb", "Plate Parameters", true, nullptr },
+    { plateReverb, "Plate Reverb", "Plate Reverb", "Plate Parameters", true, makeEffectPanel<PlateParaWnd> },
     { roomReverb, "Room Reverb", "Room Reverb", "Room Parameters", true, nullptr },
     { messReverb, "Mess Reverb", "Mess Reverb", "Mess Parameters", true, nullptr },
     { eq, "EQ", "EQ", "EQ Parameters", true, nullptr },

@@ -19,6 +19,19 @@ inline constexpr std::int32_t nrevbcomblengths[12] = { 1257, 1333, 1499, 1501, 1
                                                        1738, 1904, 1999, 2020, 2120, 2509 };
 inline constexpr std::int32_t nrevballpasslengths[3] = { 57, 87, 103 };
 
+// Plate tank model: samples at the reference rate, scaled by
+// getscaledsamplerate() / strevreferencerate, truncated, never rounded to primes.
+// The modulation room of the two modulated tank all-passes scales with the filter
+// rate only (not the size factor).
+inline constexpr float strevreferencerate = 29761.0f; // Hz
+inline constexpr std::int32_t strevinputallpasslengths[4] = { 142, 107, 379, 277 };
+inline constexpr std::int32_t strevmodallpasslengths[2] = { 672, 908 }; // left, right half
+inline constexpr std::int32_t strevmodroom = 32; // reference samples
+inline constexpr std::int32_t strevtankallpasslengths[2] = { 1800, 2656 }; // left, right half
+inline constexpr std::int32_t strevtankdelaylengths[4] = { 4453, 3720, 4217, 3163 };
+inline constexpr std::int32_t strevtapsL[7] = { 266, 2974, 1913, 1996, 1990, 187, 1066 };
+inline constexpr std::int32_t strevtapsR[7] = { 353, 3627, 1228, 2673, 2111, 335, 121 };
+
 // Feedback-delay-network model, seconds: whole line and its all-pass part. A line
 // delay is (line - all-pass) seconds, both parts rounded up to primes in samples.
 inline constexpr float fdnrevlinelengths[8] = { 0.153129f, 0.210389f, 0.127837f, 0.256891f,

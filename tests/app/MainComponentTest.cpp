@@ -6,6 +6,7 @@
 
 #include "MainComponentProbe.h"
 #include "app/EffectTable.h"
+#include "panels/PlateParaWnd.h"
 #include "pipeline/SpyStage.h"
 #include "support/AllocationCounter.h"
 #include "support/FakeAudioDevice.h"
@@ -581,6 +582,15 @@ TEST_F (MainComponentTest, PanelButtonsOpenTheirDialogs)
         delete dialog; // as its close button does; the panel stays
         EXPECT_EQ (probe->panel (0), &probe->earefPanel());
     }
+
+    // "Plate Reverb" likewise, with the plate panel.
+    ASSERT_NE (dynamic_cast<PlateParaWnd*> (probe->panel (2)), nullptr);
+    probe->panelButton (2).onClick();
+    const auto dialogs = openDialogs();
+    ASSERT_EQ (dialogs.size(), 1u);
+    EXPECT_EQ (dialogs.front()->getName(), "Plate Parameters");
+    EXPECT_EQ (dialogs.front()->getContentComponent(), probe->panel (2));
+    delete dialogs.front();
 }
 
 // The effect table is the one source of the effects' names and wiring: what

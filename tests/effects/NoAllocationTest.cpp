@@ -2,6 +2,7 @@
 // changes, applied at the start of a block, only move tap lengths in lines
 // sized when the rate was set.
 #include "effects/ReverbEarefDSP.h"
+#include "effects/ReverbPlateDSP.h"
 #include "support/ReplaceableNew.h"
 #include "support/Signals.h"
 
@@ -135,5 +136,47 @@ TEST (NoAllocation, HallParameterChangesOnTheProcessingThread)
         EXPECT_EQ (allocations.load(), 0) << rate << " Hz";
         EXPECT_FLOAT_EQ (engine.getLateModel().sizefactor, 0.3f);
         EXPECT_FLOAT_EQ (engine.getEarlyModel().sizefactor, 2.4f);
+    }
+}
+
+// The plate: every parameter moved across its range, the algorithm switched
+// (which mutes the model left), all on the processing thread.
+TEST (NoAllocation, PlateParameterChangesOnTheProcessingThread)
+{
+    if (! ZUN_CAN_REPLACE_NEW)
+        GTEST_SKIP() << "this build owns operator new";
+    for (double rate : { 48000.0, 8000.0, 44100.0 })
+    {
+        ReverbPlateDSP engine (48000.0);
+        engine.setSampleRate (rate); // the message thread: may allocate
+
+        const auto in = signals::noise (1024, 5);
+        auto out = signals::silence (1024);
+        const float* ins[2] { in.l.data(), in.r.data() };
+        float* outs[2] { out.l.data(), out.r.data() };
+        engine.process (ins, outs, 1024);
+
+        allocations = 0;
+        std::thread processing ([&]
+                                {
+            countingHere = true;
+            for (int step = 0; step < 12; ++step)
+            {
+                for (std::uint32_t i = 0; i < numPlateParameters; ++i)
+                {
+                    const auto& p = plateParameters[i];
+                    const float t = (float) ((step * 5 + (int) i) % 12) / 11.0f;
+                    engine.setParameter (i, p.minimum + t * (p.maximum - p.minimum));
+                }
+                engine.process (ins, outs, 1024);
+            }
+            engine.setParameter (platePredelay, 250.0f); // beyond the table
+            engine.setParameter (plateAlgorithm, 2.0f);
+            engine.process (ins, outs, 1024);
+            countingHere = false; });
+        processing.join();
+
+        EXPECT_EQ (allocations.load(), 0) << rate << " Hz";
+        EXPECT_EQ (engine.getModel(), &engine.getStrev());
     }
 }
