@@ -65,6 +65,12 @@ MainComponent::MainComponent (Options opts)
     earefParaWnd = std::make_unique<EarefParaWnd>();
     panels[0] = earefParaWnd.get();
     dispatcher.setStage (earlyReverb, earefParaWnd.get());
+    messParaWnd = std::make_unique<MessParaWnd>();
+    panels[4] = messParaWnd.get();
+    dispatcher.setStage (messReverb, messParaWnd.get());
+    eqParaWnd = std::make_unique<EqParaWnd>();
+    panels[5] = eqParaWnd.get();
+    dispatcher.setStage (eq, eqParaWnd.get());
 
     netTalk = std::make_unique<AudioNetTalk>();
     processThread = std::make_unique<ZunmerkThread> (static_cast<ZunmerkThread::Owner*> (this));
@@ -170,6 +176,8 @@ MainComponent::~MainComponent()
     // Nothing runs a stage any more: the panels and their engines can go.
     panels.fill (nullptr);
     dispatcher = StageDispatcher();
+    eqParaWnd.reset();
+    messParaWnd.reset();
     earefParaWnd.reset();
 
     netTalk.reset();

@@ -7,6 +7,8 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 
 #include "panels/EarefParaWnd.h"
+#include "panels/EqParaWnd.h"
+#include "panels/MessParaWnd.h"
 #include "panels/MyComboBox.h"
 #include "pipeline/AudioFileSource.h"
 #include "pipeline/CAudioCapture.h"
@@ -140,6 +142,8 @@ private:
     // run. `panels` lists them in button order; a panel not built yet is null
     // and its button opens nothing.
     std::unique_ptr<EarefParaWnd> earefParaWnd;
+    std::unique_ptr<MessParaWnd> messParaWnd;
+    std::unique_ptr<EqParaWnd> eqParaWnd;
     std::array<juce::Component*, numPanels> panels {};
 
     std::unique_ptr<AudioNetTalk> netTalk;
