@@ -36,6 +36,14 @@ try:
     program.start_file_playback(wav)
     plain, _ = zune2e.record(os.path.join(artefacts, "eq-plain.wav"), 4, zune2e.output_ports())
 
+    # The stage first: the dialog, centred on the window, covers the lists.
+    program.click(71, 290)                   # first "Audio Process Type" list
+    time.sleep(0.4)
+    program.keys(*(["Down"] * 6), "Return")  # "EQ", still flat
+    time.sleep(0.5)
+    if "combobox = 1,value = 6" not in program.log_text():
+        zune2e.fail("EQ was not chosen:\n" + program.log_text())
+
     program.click(134, 206)                  # "EQ" button: its dialog
     dialog = find_dialog("EQ Parameters")
     time.sleep(1.0)
@@ -60,13 +68,7 @@ try:
     time.sleep(0.5)
     program.screenshot("eq-dialog.png", window_only=False)
 
-    program.click(71, 290)                   # first "Audio Process Type" list
-    time.sleep(0.4)
-    program.keys(*(["Down"] * 6), "Return")  # "EQ"
-    time.sleep(0.5)
-    if "combobox = 1,value = 6" not in program.log_text():
-        zune2e.fail("EQ was not chosen:\n" + program.log_text())
-    time.sleep(0.5)
+    time.sleep(1.0)
     wet, _ = zune2e.record(os.path.join(artefacts, "eq-wet.wav"), 4, zune2e.output_ports())
 finally:
     program.kill()
