@@ -19,31 +19,19 @@ const std::array<ReverbParameter, numEqParameters> eqParameters { {
 // Band k at k^3 x 505 + 125 Hz: 125, 630, 4165 Hz; flat; 0.8 octave.
 const std::array<float, numEqParameters> eqDefaults { 125.0f, 0.0f, 0.8f, 630.0f, 0.0f, 0.8f, 4165.0f, 0.0f, 0.8f };
 
-EqualiserDSP::EqualiserDSP (double rate)
-    : sampleRate (rate)
+namespace
 {
-    for (std::uint32_t i = 0; i < numEqParameters; ++i)
-    {
-        pendingParams[i].store (eqDefaults[i], std::memory_order_relaxed);
-        appliedParams[i] = eqDefaults[i];
-        designValues[i] = eqDefaults[i];
-    }
+constexpr double startRate = 44100.0;
+}
+
+EqualiserDSP::EqualiserDSP()
+    : EffectEngine (eqDefaults), designValues (eqDefaults)
+{
     for (auto& channel : filters)
         for (auto& f : channel)
             eq_filter_init (&f);
-    for (int b = 0; b < eqNumBands; ++b)
-        designBand (b);
-}
-
-void EqualiserDSP::setParameter (std::uint32_t index, float value)
-{
-    if (index < numEqParameters)
-        pendingParams[index].store (value, std::memory_order_relaxed);
-}
-
-float EqualiserDSP::getPendingParameter (std::uint32_t index) const noexcept
-{
-    return index < numEqParameters ? pendingParams[index].load (std::memory_order_relaxed) : 0.0f;
+    setSampleRate (startRate);
+    applyChangedParameters(); // designs every band before the first block
 }
 
 void EqualiserDSP::setBand (int band, double frequency, double gain, double bandwidth)
@@ -56,13 +44,6 @@ void EqualiserDSP::setBand (int band, double frequency, double gain, double band
     setParameter (first + 2, (float) bandwidth);
 }
 
-void EqualiserDSP::setSampleRate (double rate)
-{
-    sampleRate = rate;
-    for (int b = 0; b < eqNumBands; ++b)
-        designBand (b);
-}
-
 void EqualiserDSP::reset()
 {
     for (auto& channel : filters)
@@ -72,7 +53,6 @@ void EqualiserDSP::reset()
 
 void EqualiserDSP::applyParameter (std::uint32_t index, float value)
 {
-    appliedParams[index] = value;
     const auto& p = eqParameters[index];
     if (! (value >= p.minimum)) // NaN too
         value = p.minimum;
@@ -86,18 +66,13 @@ void EqualiserDSP::designBand (int band)
 {
     const auto first = (std::size_t) band * eqParametersPerBand;
     for (auto& channel : filters)
-        eq_filter_design (&channel[(size_t) band], (float) sampleRate, designValues[first], designValues[first + 1],
-                          designValues[first + 2]);
+        eq_filter_design (&channel[(std::size_t) band], (float) getSampleRate(), designValues[first],
+                          designValues[first + 1], designValues[first + 2]);
 }
 
 void EqualiserDSP::process (const float* const* inputs, float* const* outputs, std::uint32_t numFrames)
 {
-    for (std::uint32_t i = 0; i < numEqParameters; ++i)
-    {
-        const float value = pendingParams[i].load (std::memory_order_relaxed);
-        if (! (value == appliedParams[i]))
-            applyParameter (i, value);
-    }
+    applyChangedParameters();
 
     if (inputs[0] != outputs[0])
         std::copy (inputs[0], inputs[0] + numFrames, outputs[0]);

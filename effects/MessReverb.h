@@ -136,7 +136,18 @@ struct MessParameter
     const char* unit;
 };
 
-extern const std::array<MessParameter, numMessParameters> messParameterTable;
+/** Every range is 0 .. 1 and every unit "%". */
+inline constexpr std::array<MessParameter, numMessParameters> messParameterTable { {
+    { 0, "Damp", 0.0f, 1.0f, 0.0f, "%" },
+    { 1, "Density", 0.0f, 1.0f, 0.5f, "%" },
+    { 2, "Band", 0.0f, 1.0f, 1.0f, "%" },
+    { 3, "Decay", 0.0f, 1.0f, 0.5f, "%" },
+    { 4, "Pre", 0.0f, 1.0f, 0.0f, "%" },
+    { 5, "Size", 0.0f, 1.0f, 0.63f, "%" },
+    { 6, "Gain", 0.0f, 1.0f, 1.0f, "%" },
+    { 7, "Mix", 0.0f, 1.0f, 0.35f, "%" },
+    { 8, "ElMx", 0.0f, 1.0f, 0.68f, "%" },
+} };
 
 //==============================================================================
 /** Built-in start values, every line cleared, then mess_reset. A null state

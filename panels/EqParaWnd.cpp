@@ -1,22 +1,24 @@
 #include "panels/EqParaWnd.h"
 
+#include "core/Block.h"
+#include "core/Palette.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-constexpr juce::uint32 outlineColour = 0xff808080;
-constexpr juce::uint32 graphColour = 0xff4b7085;
-constexpr juce::uint32 gridColour = 0xff7d98a8;
-constexpr juce::uint32 textColour = 0xffffffff;
-constexpr juce::uint32 bandCurveColour = 0xffc8c8c8;
-constexpr juce::uint32 combinedCurveColour = 0xfffafa00;
-constexpr juce::uint32 selectedHandleColour = 0xfffafa1e;
-constexpr juce::uint32 handleColour = 0xff87cefa;
-constexpr juce::uint32 fieldOutlineColour = 0xffadd8e6;
+constexpr juce::uint32 outlineColour = palette::grey;
+constexpr juce::uint32 graphColour = palette::eqGraph;
+constexpr juce::uint32 gridColour = palette::eqGrid;
+constexpr juce::uint32 textColour = palette::white;
+constexpr juce::uint32 bandCurveColour = palette::eqBandCurve;
+constexpr juce::uint32 combinedCurveColour = palette::eqCombinedCurve;
+constexpr juce::uint32 selectedHandleColour = palette::waveformYellow;
+constexpr juce::uint32 handleColour = palette::eqHandle;
+constexpr juce::uint32 fieldOutlineColour = palette::lightBlue;
 
 constexpr int panelWidth = 560, panelHeight = 338;
-constexpr double startRate = 44100.0;
 
 // Graph geometry: the rectangle's margins inside the panel, and its dB range.
 constexpr int graphLeft = 30, graphTop = 50, graphRightMargin = 25, graphBottomMargin = 25;
@@ -74,8 +76,7 @@ EqParaWnd::EqParaWnd()
 {
     setSize (panelWidth, panelHeight);
 
-    dsp.setSampleRate (startRate);
-    sampleRate = startRate;
+    sampleRate = dsp.getSampleRate();
     for (int b = 0; b < numBands; ++b)
     {
         auto& band = bands[(size_t) b];
@@ -93,7 +94,8 @@ EqParaWnd::EqParaWnd()
     for (int n = 1; n <= numBands; ++n)
         bandList.addItem ("Band " + juce::String (n), n);
     bandList.setSelectedId (1, juce::dontSendNotification);
-    bandList.onItemSelected = [this] (int) { showSelectedBand(); };
+    bandList.onItemSelected = [this] (int)
+    { showSelectedBand(); };
     addAndMakeVisible (bandList);
 
     const auto& first = bands[0];
@@ -120,7 +122,8 @@ EqParaWnd::EqParaWnd()
         addAndMakeVisible (f.value);
         f.value.setColour (juce::Label::outlineColourId, juce::Colour (fieldOutlineColour));
         f.value.setColour (juce::Label::outlineWhenEditingColourId, juce::Colour (fieldOutlineColour));
-        f.value.onTextChange = [this, handler = f.handler] { (this->*handler)(); };
+        f.value.onTextChange = [this, handler = f.handler]
+        { (this->*handler)(); };
     }
 }
 
@@ -207,9 +210,9 @@ void EqParaWnd::setSampleRate (int rate)
 
 void EqParaWnd::processBlock (float* const* inputs, float* const* outputs)
 {
-    dsp.process (inputs, outputs, (std::uint32_t) StageDispatcher::blockSize);
-    std::copy (outputs[0], outputs[0] + StageDispatcher::blockSize, inputs[0]);
-    std::copy (outputs[1], outputs[1] + StageDispatcher::blockSize, inputs[1]);
+    dsp.process (inputs, outputs, (std::uint32_t) processBlockSize);
+    std::copy (outputs[0], outputs[0] + processBlockSize, inputs[0]);
+    std::copy (outputs[1], outputs[1] + processBlockSize, inputs[1]);
 }
 
 //==============================================================================
@@ -288,8 +291,10 @@ void EqParaWnd::drawBandCurve (juce::Graphics& g, int b, int x, int y, int w, in
 {
     auto& band = bands[(size_t) b];
     const bool selected = b == selectedBand();
-    const auto pointX = [&] (int i) { return (float) x + (float) (i * w) / 320.0f; };
-    const auto levelY = [&] (double db) { return (float) ((double) y + (topDb - db) * (double) h / dbSpan); };
+    const auto pointX = [&] (int i)
+    { return (float) x + (float) (i * w) / 320.0f; };
+    const auto levelY = [&] (double db)
+    { return (float) ((double) y + (topDb - db) * (double) h / dbSpan); };
     const float zeroDbY = (float) y + (float) h / 3.0f;
 
     int p = eq_nearest_axis_point (frequencyAxis, band.frequency);

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/BlockStage.h"
 #include "effects/EqFilter.h"
 #include "effects/EqualiserDSP.h"
 #include "panels/MyComboBox.h"
-#include "pipeline/StageDispatcher.h"
 
 #include <array>
 #include <juce_gui_basics/juce_gui_basics.h>

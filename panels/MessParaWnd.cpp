@@ -1,64 +1,43 @@
 #include "panels/MessParaWnd.h"
 
-#include "panels/ReverbPanelLook.h"
+#include "core/Block.h"
 
 using namespace ReverbPanelLook;
 
 namespace
 {
 constexpr int panelWidth = 338, panelHeight = 560;
-constexpr double sliderStep = 0.01;
 
-struct Bounds
-{
-    int x, y, w, h;
-};
-
-struct RowLayout
-{
-    Bounds name, slider, value;
-};
-
-/** Where each row sits: "Gain" and "Mix" as bars on the left, the other
-    seven as knobs in a grid of four columns below them. */
-RowLayout layoutOf (int row)
-{
-    if (row == messGain || row == messMix)
-    {
-        const int dx = row == messGain ? 0 : 36;
-        return { { 22 + dx, 5, 39, 36 }, { 33 + dx, 45, 16, 120 }, { 22 + dx, 167, 39, 20 } };
-    }
-    const int k = row < (int) messGain ? row : row - 2; // "ElMx" follows "Size"
-    const int c = k % 4, r = k / 4;
-    return { { 82 * c + 15, 92 * r + 220, 60, 15 }, { 82 * c + 18, 92 * r + 236, 52, 52 }, { 82 * c + 15, 92 * r + 285, 60, 13 } };
-}
-
-/** Percent text: "%d" of (int) (v x 100, in float), then the unit. */
-juce::String percentText (float v, const char* unit) { return formatValue (v * 100.0f, unit); }
+/** Knob at column c, row r of the grid below the bars. */
+constexpr RowBounds knobInGrid (int c, int r) { return knobAt (82 * c + 15, 92 * r + 220); }
 } // namespace
 
+const std::array<RowSpec, numMessParameters> messRows { {
+    { messDamp, RowKind::knob, ValueFormat::percent, nullptr, true, knobInGrid (0, 0) },
+    { messDensity, RowKind::knob, ValueFormat::percent, nullptr, true, knobInGrid (1, 0) },
+    { messBand, RowKind::knob, ValueFormat::percent, nullptr, true, knobInGrid (2, 0) },
+    { messDecay, RowKind::knob, ValueFormat::percent, nullptr, true, knobInGrid (3, 0) },
+    { messPre, RowKind::knob, ValueFormat::percent, nullptr, true, knobInGrid (0, 1) },
+    { messSize, RowKind::knob, ValueFormat::percent, nullptr, true, knobInGrid (1, 1) },
+    { messGain, RowKind::bar, ValueFormat::percent, nullptr, true, { { 22, 5, 39, 36 }, { 33, 45, 16, 120 }, { 22, 167, 39, 20 } } },
+    { messMix, RowKind::bar, ValueFormat::percent, nullptr, true, { { 58, 5, 39, 36 }, { 69, 45, 16, 120 }, { 58, 167, 39, 20 } } },
+    { messElMx, RowKind::knob, ValueFormat::percent, nullptr, true, knobInGrid (2, 1) },
+} };
+
 MessParaWnd::MessParaWnd()
+    : rows (messRows, messParameters, widgetArrays (nameLabels, sliders, valueLabels))
 {
     setSize (panelWidth, panelHeight);
-
-    for (int i = 0; i < numRows; ++i)
-    {
-        const auto& p = messParameterTable[(size_t) i];
-        const ReverbParameter range { p.index, p.name, p.name, p.minimum, p.maximum, p.unit };
-        const auto kind = (i == messGain || i == messMix) ? SliderKind::bar : SliderKind::knob;
-
-        setUpNameLabel (nameLabels[(size_t) i], p.name);
-        addAndMakeVisible (nameLabels[(size_t) i]);
-        setUpSlider (sliders[(size_t) i], kind, range, sliderStep, p.defaultValue, this, &lookAndFeel);
-        addAndMakeVisible (sliders[(size_t) i]);
-        setUpValueLabel (valueLabels[(size_t) i], percentText (p.defaultValue, p.unit));
-        addAndMakeVisible (valueLabels[(size_t) i]);
-    }
+    rows.build (
+        *this, [this] (std::uint32_t i)
+        { return reverb.getPendingParameter (i); },
+        lookAndFeel, [this] (std::uint32_t i, float v)
+        { reverb.setParameter (i, v); });
 }
 
 MessParaWnd::~MessParaWnd()
 {
-    detachLook (sliders.data(), numRows);
+    rows.detachLooks();
 }
 
 void MessParaWnd::paint (juce::Graphics& g)
@@ -68,28 +47,15 @@ void MessParaWnd::paint (juce::Graphics& g)
 
 void MessParaWnd::resized()
 {
-    for (int i = 0; i < numRows; ++i)
-    {
-        const auto l = layoutOf (i);
-        nameLabels[(size_t) i].setBounds (l.name.x, l.name.y, l.name.w, l.name.h);
-        sliders[(size_t) i].setBounds (l.slider.x, l.slider.y, l.slider.w, l.slider.h);
-        valueLabels[(size_t) i].setBounds (l.value.x, l.value.y, l.value.w, l.value.h);
-    }
+    rows.place();
 }
 
-void MessParaWnd::sliderValueChanged (juce::Slider* slider)
+void MessParaWnd::setSampleRate (int rate)
 {
-    const int row = indexOf (slider, sliders.data(), numRows);
-    if (row < 0)
-        return;
-
-    const auto& p = messParameterTable[(size_t) row];
-    const auto v = (float) slider->getValue();
-    reverb.setParameter (p.index, v);
-    valueLabels[(size_t) row].setText (percentText (v, p.unit), juce::dontSendNotification);
+    reverb.setSampleRate ((double) rate);
 }
 
 void MessParaWnd::processBlock (float* const* inputs, float* const* outputs)
 {
-    reverb.process (inputs, outputs, (std::uint32_t) StageDispatcher::blockSize);
+    reverb.process (inputs, outputs, (std::uint32_t) processBlockSize);
 }

@@ -1,90 +1,80 @@
-// Cost of the three-band equaliser per 1024-frame stereo block at 48 kHz, as a
-// multiple of real time (x_realtime: how many times faster than the block plays).
-#include "effects/EqFilter.h"
-
-#include <benchmark/benchmark.h>
-
-#include <cmath>
-#include <vector>
+// Cost of the equaliser stage per 1024-frame stereo block at 48 kHz, as a
+// multiple of real time, and of the plain filter run band after band as the
+// baseline the interleaved form is measured against.
+#include "effects/EqualiserDSP.h"
+#include "support/BlockBench.h"
 
 namespace
 {
-constexpr int kBlock = eqBlockFrames;
 constexpr double kRate = 48000.0;
 
-void report (benchmark::State& state)
+void boostAllBands (EqualiserDSP& engine)
 {
-    state.counters["x_realtime"] = benchmark::Counter ((kBlock / kRate) * (double) state.iterations(),
-                                                       benchmark::Counter::kIsRate);
-    state.SetItemsProcessed (state.iterations() * kBlock);
+    engine.setBand (0, 125.0, 6.0, 0.8);
+    engine.setBand (1, 1000.0, -6.0, 1.0);
+    engine.setBand (2, 4165.0, 12.0, 0.5);
 }
 
-// Three bands in series on each channel, as the stage runs them.
-void BM_EqFilterBlock (benchmark::State& state)
+void BM_EqBlock (benchmark::State& state)
 {
-    eq_filter filters[3][2];
-    const float freqs[3] = { 125.0f, 1000.0f, 4165.0f };
-    for (int b = 0; b < 3; ++b)
-        for (auto& f : filters[b])
-        {
-            eq_filter_init (&f);
-            eq_filter_design (&f, (float) kRate, freqs[b], 6.0f, 0.8f);
-        }
-
-    std::vector<float> l (kBlock), r (kBlock);
-    for (int i = 0; i < kBlock; ++i)
-    {
-        l[(size_t) i] = 0.5f * std::sin (0.031f * (float) i);
-        r[(size_t) i] = 0.5f * std::sin (0.017f * (float) i + 1.0f);
-    }
+    EqualiserDSP engine;
+    engine.setSampleRate (kRate);
+    boostAllBands (engine);
+    BlockBench::Block b;
+    engine.process (b.in, b.out, BlockBench::frames);
 
     for (auto _ : state)
     {
-        for (auto& band : filters)
-        {
-            eq_filter_process (&band[0], l.data(), l.data());
-            eq_filter_process (&band[1], r.data(), r.data());
-        }
-        benchmark::DoNotOptimize (l.data());
-        benchmark::DoNotOptimize (r.data());
-        benchmark::ClobberMemory();
+        engine.process (b.in, b.out, BlockBench::frames);
+        b.keep();
     }
-    report (state);
+    BlockBench::report (state, kRate);
 }
 
-// The same bands interleaved, as the stage runs them.
-void BM_EqBandsBlock (benchmark::State& state)
+// A band dragged on every block: a re-design per block.
+void BM_EqBlockBandMoving (benchmark::State& state)
+{
+    EqualiserDSP engine;
+    engine.setSampleRate (kRate);
+    BlockBench::Block b;
+    double freq = 500.0;
+
+    for (auto _ : state)
+    {
+        freq = freq >= 2000.0 ? 500.0 : freq + 10.0;
+        engine.setBand (1, freq, 9.0, 0.8);
+        engine.process (b.in, b.out, BlockBench::frames);
+        b.keep();
+    }
+    BlockBench::report (state, kRate);
+}
+
+// Baseline: each band's filter over the whole block in turn, one channel after the other.
+void BM_EqFilterBandAfterBand (benchmark::State& state)
 {
     eq_filter filters[2][3];
     const float freqs[3] = { 125.0f, 1000.0f, 4165.0f };
-    eq_filter* left[3];
-    eq_filter* right[3];
-    for (int b = 0; b < 3; ++b)
-        for (int ch = 0; ch < 2; ++ch)
+    for (int band = 0; band < 3; ++band)
+        for (auto& channel : filters)
         {
-            auto& f = filters[ch][b];
-            eq_filter_init (&f);
-            eq_filter_design (&f, (float) kRate, freqs[b], 6.0f, 0.8f);
-            (ch == 0 ? left : right)[b] = &f;
+            eq_filter_init (&channel[band]);
+            eq_filter_design (&channel[band], (float) kRate, freqs[band], 6.0f, 0.8f);
         }
-
-    std::vector<float> l (kBlock), r (kBlock);
-    for (int i = 0; i < kBlock; ++i)
-    {
-        l[(size_t) i] = 0.5f * std::sin (0.031f * (float) i);
-        r[(size_t) i] = 0.5f * std::sin (0.017f * (float) i + 1.0f);
-    }
+    BlockBench::Block b;
 
     for (auto _ : state)
     {
-        eq_filter_process_bands (left, right, 3, l.data(), r.data(), kBlock);
-        benchmark::DoNotOptimize (l.data());
-        benchmark::DoNotOptimize (r.data());
-        benchmark::ClobberMemory();
+        for (int band = 0; band < 3; ++band)
+        {
+            eq_filter_process (&filters[0][band], b.in[0], b.out[0]);
+            eq_filter_process (&filters[1][band], b.in[1], b.out[1]);
+        }
+        b.keep();
     }
-    report (state);
+    BlockBench::report (state, kRate);
 }
 } // namespace
 
-BENCHMARK (BM_EqFilterBlock);
-BENCHMARK (BM_EqBandsBlock);
+BENCHMARK (BM_EqBlock);
+BENCHMARK (BM_EqBlockBandMoving);
+BENCHMARK (BM_EqFilterBandAfterBand);

@@ -1,64 +1,49 @@
-// Cost of the Mess reverb per 1024-frame stereo block at 48 kHz, as a
-// multiple of real time (x_realtime: how many times faster than the block
-// plays).
-#include "effects/MessReverb.h"
+// Cost of the Mess reverb stage per 1024-frame stereo block at 48 kHz, as a
+// multiple of real time.
+#include "effects/MessReverbDSP.h"
+#include "support/BlockBench.h"
 
-#include <benchmark/benchmark.h>
-
-#include <cmath>
 #include <memory>
-#include <vector>
 
 namespace
 {
-constexpr std::int32_t kBlock = messBlockFrames;
 constexpr double kRate = 48000.0;
-
-struct Block
-{
-    std::vector<float> inL, inR, outL, outR;
-    const float* in[2];
-    float* out[2];
-
-    Block() : inL (kBlock), inR (kBlock), outL (kBlock), outR (kBlock),
-              in { inL.data(), inR.data() }, out { outL.data(), outR.data() }
-    {
-        for (std::int32_t i = 0; i < kBlock; ++i)
-        {
-            inL[i] = 0.5f * std::sin (0.031f * (float) i);
-            inR[i] = 0.5f * std::sin (0.017f * (float) i + 1.0f);
-        }
-    }
-};
-
-void report (benchmark::State& state)
-{
-    state.counters["x_realtime"] = benchmark::Counter ((kBlock / kRate) * (double) state.iterations(),
-                                                       benchmark::Counter::kIsRate);
-    state.SetItemsProcessed (state.iterations() * kBlock);
-}
 
 void BM_MessBlock (benchmark::State& state, float size)
 {
-    auto st = std::make_unique<mess_state>();
-    mess_init (st.get());
-    mess_set_sample_rate (st.get(), (float) kRate);
-    for (const auto& p : messParameterTable)
-        mess_set_parameter (st.get(), p.index, p.defaultValue);
-    mess_set_parameter (st.get(), messSize, size);
-    Block b;
-    mess_process (st.get(), b.in, b.out, kBlock); // settles the ramps outside the timing
+    auto engine = std::make_unique<MessReverbDSP>();
+    engine->setSampleRate (kRate);
+    engine->setParameter (messSize, size);
+    BlockBench::Block b;
+    engine->process (b.in, b.out, BlockBench::frames); // the hand-over and ramps outside the timing
 
     for (auto _ : state)
     {
-        mess_process (st.get(), b.in, b.out, kBlock);
-        benchmark::DoNotOptimize (b.outL.data());
-        benchmark::DoNotOptimize (b.outR.data());
-        benchmark::ClobberMemory();
+        engine->process (b.in, b.out, BlockBench::frames);
+        b.keep();
     }
-    report (state);
+    BlockBench::report (state, kRate);
+}
+
+// A Decay change on every block: the hand-over and the ramps recomputed.
+void BM_MessBlockDecayChanging (benchmark::State& state)
+{
+    auto engine = std::make_unique<MessReverbDSP>();
+    engine->setSampleRate (kRate);
+    BlockBench::Block b;
+    float decay = 0.2f;
+
+    for (auto _ : state)
+    {
+        decay = decay >= 0.8f ? 0.2f : decay + 0.01f;
+        engine->setParameter (messDecay, decay);
+        engine->process (b.in, b.out, BlockBench::frames);
+        b.keep();
+    }
+    BlockBench::report (state, kRate);
 }
 } // namespace
 
 BENCHMARK_CAPTURE (BM_MessBlock, defaults, 0.63f);
-BENCHMARK_CAPTURE (BM_MessBlock, size1, 1.0f);
+BENCHMARK_CAPTURE (BM_MessBlock, size1_longest_tank, 1.0f);
+BENCHMARK (BM_MessBlockDecayChanging);
