@@ -1,4 +1,5 @@
 #include "effects/MessReverb.h"
+#include "support/Signals.h"
 
 #include <gtest/gtest.h>
 
@@ -95,41 +96,6 @@ struct Noise
     // A position inside the line must lie below the length; one at or past
     // it freezes (the line is bypassed) and is never written.
     return ::testing::AssertionSuccess();
-}
-
-/** Reverberation time in seconds from an impulse response: Schroeder backward
-    integration, a least-squares line through the -5 .. -35 dB span, doubled
-    to a 60 dB decay. */
-double t60FromImpulse (const std::vector<float>& ir, double rate)
-{
-    std::vector<double> energy (ir.size());
-    double acc = 0.0;
-    for (std::size_t i = ir.size(); i-- > 0;)
-    {
-        acc += (double) ir[i] * (double) ir[i];
-        energy[i] = acc;
-    }
-    const double total = energy[0];
-    double sx = 0, sy = 0, sxx = 0, sxy = 0;
-    int n = 0;
-    for (std::size_t i = 0; i < ir.size(); ++i)
-    {
-        const double db = 10.0 * std::log10 (energy[i] / total);
-        if (db > -5.0)
-            continue;
-        if (db < -35.0)
-            break;
-        const double t = (double) i / rate;
-        sx += t;
-        sy += db;
-        sxx += t * t;
-        sxy += t * db;
-        ++n;
-    }
-    if (n < 2)
-        return 0.0;
-    const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
-    return -60.0 / slope;
 }
 
 /** The wet-only impulse response (late signal only) of a settled state. */
@@ -581,7 +547,7 @@ TEST_P (MessStability, NoiseThenSilenceStaysFiniteAndBounded)
     EXPECT_LT (lastPeak, 1e-3f) << "the tail has not died away";
 }
 
-std::vector<StabilityCase> stabilityCases()
+std::vector<StabilityCase> messStabilityCases()
 {
     std::vector<StabilityCase> cases;
     for (float rate : { 8000.0f, 16000.0f, 22050.0f, 32000.0f, 44100.0f, 48000.0f, 96000.0f })
@@ -592,7 +558,7 @@ std::vector<StabilityCase> stabilityCases()
 }
 
 INSTANTIATE_TEST_SUITE_P (
-    RatesAndCorners, MessStability, ::testing::ValuesIn (stabilityCases()),
+    RatesAndCorners, MessStability, ::testing::ValuesIn (messStabilityCases()),
     [] (const auto& tc)
     {
         return std::to_string ((int) tc.param.rate) + "Hz_" + messParameterTable[tc.param.index].name
@@ -605,13 +571,13 @@ INSTANTIATE_TEST_SUITE_P (
 TEST (MessReverb, DecayTimeGrowsWithDecayAndSize)
 {
     constexpr float rate = 48000.0f;
-    const double base = t60FromImpulse (impulseResponse (rate, 0.5f, 0.63f, 4.0), rate);
-    const double moreDecay = t60FromImpulse (impulseResponse (rate, 0.7f, 0.63f, 4.0), rate);
-    const double lessDecay = t60FromImpulse (impulseResponse (rate, 0.3f, 0.63f, 4.0), rate);
-    const double larger = t60FromImpulse (impulseResponse (rate, 0.5f, 0.83f, 4.0), rate);
-    const double smaller = t60FromImpulse (impulseResponse (rate, 0.5f, 0.43f, 4.0), rate);
+    const double base = signals::t30Seconds (impulseResponse (rate, 0.5f, 0.63f, 4.0), rate);
+    const double moreDecay = signals::t30Seconds (impulseResponse (rate, 0.7f, 0.63f, 4.0), rate);
+    const double lessDecay = signals::t30Seconds (impulseResponse (rate, 0.3f, 0.63f, 4.0), rate);
+    const double larger = signals::t30Seconds (impulseResponse (rate, 0.5f, 0.83f, 4.0), rate);
+    const double smaller = signals::t30Seconds (impulseResponse (rate, 0.5f, 0.43f, 4.0), rate);
 
-    std::printf ("T60 at 48 kHz: defaults %.3f s; Decay 0.3 %.3f s, 0.7 %.3f s; Size 0.43 %.3f s, 0.83 %.3f s\n",
+    std::printf ("T30 at 48 kHz: defaults %.3f s; Decay 0.3 %.3f s, 0.7 %.3f s; Size 0.43 %.3f s, 0.83 %.3f s\n",
                  base, lessDecay, moreDecay, smaller, larger);
 
     EXPECT_GT (base, 0.05);
