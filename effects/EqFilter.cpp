@@ -126,7 +126,7 @@ void eq_filter_process_bands (eq_filter* const* left, eq_filter* const* right, i
                               int numFrames)
 {
     constexpr int maxBands = 3;
-    eq_filter fl[maxBands], fr[maxBands];
+    eq_filter fl[maxBands] {}, fr[maxBands] {};
     numBands = numBands < maxBands ? numBands : maxBands;
     for (int k = 0; k < numBands; ++k)
     {

@@ -85,13 +85,13 @@ TEST (EqualiserDSP, ValuesAreHeldToThePanelLimits)
 // Stability at the low rates files may have, with the bands at their
 // extremes and typed bandwidths of 0 and -1: the output stays finite and
 // bounded. (At 8000 Hz the default third band alone used to run into NaN.)
-struct StabilityCase
+struct EqStabilityCase
 {
     double rate;
     float freq, gain, bandwidth;
 };
 
-class EqualiserStability : public ::testing::TestWithParam<StabilityCase>
+class EqualiserStability : public ::testing::TestWithParam<EqStabilityCase>
 {
 };
 
@@ -120,9 +120,9 @@ TEST_P (EqualiserStability, NoiseStaysFiniteAndBounded)
     EXPECT_LT (last, 0.01f * peak);
 }
 
-std::vector<StabilityCase> eqStabilityCases()
+std::vector<EqStabilityCase> eqStabilityCases()
 {
-    std::vector<StabilityCase> cases;
+    std::vector<EqStabilityCase> cases;
     for (double rate : { 8000.0, 16000.0, 22050.0 })
         for (float freq : { 20.0f, 4165.0f, 20000.0f })
             for (float gain : { -30.0f, 15.0f })

@@ -502,14 +502,14 @@ TEST (MessReverb, PreBackAtZeroLeavesTheMonoPathUndelayed)
 // Stability: each slider at 0 and at 1 at every rate files may have, 2 s of
 // noise then 30 s of silence: the output stays finite and bounded, and the
 // tail dies away.
-struct StabilityCase
+struct MessStabilityCase
 {
     float rate;
     std::uint32_t index;
     float value;
 };
 
-class MessStability : public ::testing::TestWithParam<StabilityCase>
+class MessStability : public ::testing::TestWithParam<MessStabilityCase>
 {
 };
 
@@ -547,9 +547,9 @@ TEST_P (MessStability, NoiseThenSilenceStaysFiniteAndBounded)
     EXPECT_LT (lastPeak, 1e-3f) << "the tail has not died away";
 }
 
-std::vector<StabilityCase> messStabilityCases()
+std::vector<MessStabilityCase> messStabilityCases()
 {
-    std::vector<StabilityCase> cases;
+    std::vector<MessStabilityCase> cases;
     for (float rate : { 8000.0f, 16000.0f, 22050.0f, 32000.0f, 44100.0f, 48000.0f, 96000.0f })
         for (std::uint32_t index = 0; index < numMessParameters; ++index)
             for (float value : { 0.0f, 1.0f })
