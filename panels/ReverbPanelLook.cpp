@@ -16,6 +16,8 @@ juce::String formatValue (float value, const char* unit, ValueFormat format)
         case ValueFormat::twoDecimals:
             text = juce::String::formatted ("%.2f", (double) value);
             break;
+        case ValueFormat::percent:
+            return formatValue (value * 100.0f, unit, ValueFormat::whole);
         case ValueFormat::whole:
         default:
             // Truncated toward zero, as a C cast does; values outside int's
@@ -38,6 +40,7 @@ double stepFor (ValueFormat format) noexcept
         case ValueFormat::oneDecimal:
             return 0.1;
         case ValueFormat::twoDecimals:
+        case ValueFormat::percent:
             return 0.01;
         case ValueFormat::whole:
         default:

@@ -30,7 +30,8 @@ enum class ValueFormat
 {
     whole,
     oneDecimal,
-    twoDecimals
+    twoDecimals,
+    percent // a 0 .. 1 value as "%d" of (int) (value x 100), step 0.01
 };
 
 juce::String formatValue (float value, const char* unit, ValueFormat format = ValueFormat::whole);
