@@ -1,0 +1,310 @@
+#include "effects/VoiceMorph.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+// 2 pi as the morph has always used it: the single-precision value, widened.
+constexpr double twoPi = 6.2831854820251465;
+constexpr float inputScale = 1.0f / 32768.0f; // 2^-15
+constexpr float echoFeedback = 0.6f;
+constexpr float minimumLevel = 0.01f; // robot and echo levels below this do nothing
+
+// |p| below this many semitones copies the signal. The threshold is the
+// single-precision 0.1 and the comparison is made in double, so a shift of
+// exactly 0.1f is processed.
+bool isNoShift (float p) noexcept
+{
+    return std::fabs ((double) p) < (double) 0.1f;
+}
+
+/** The twiddle factors of every pass of the transform, pass length 2 .. 1024,
+    each advanced by complex multiplication from its step angle. Laid out by
+    pass: the len / 2 factors of the pass of length len start at len / 2 - 1.
+    Filled once; the values are exactly those the per-pass recurrence gives. */
+struct Twiddles
+{
+    morph_complex factors[morphBlockSize - 1];
+
+    Twiddles() noexcept
+    {
+        for (int len = 2; len <= morphBlockSize; len <<= 1)
+        {
+            const float angle = (float) (-twoPi / (double) len);
+            const double stepRe = std::cos ((double) angle);
+            const double stepIm = std::sin ((double) angle);
+            morph_complex* w = factors + (len / 2 - 1);
+            double re = 1.0, im = 0.0;
+
+            for (int k = 0; k < len / 2; ++k)
+            {
+                w[k] = { re, im };
+                const double nextRe = re * stepRe - im * stepIm;
+                im = re * stepIm + im * stepRe;
+                re = nextRe;
+            }
+        }
+    }
+};
+
+const Twiddles& twiddles() noexcept
+{
+    static const Twiddles table;
+    return table;
+}
+
+/** Bit-reversal partner of every index of a 1024-point frame. */
+struct BitReversal
+{
+    std::int16_t partner[morphBlockSize];
+
+    BitReversal() noexcept
+    {
+        for (int i = 0; i < morphBlockSize; ++i)
+        {
+            int r = 0;
+            for (int bit = 1, mirror = morphBlockSize / 2; bit < morphBlockSize; bit <<= 1, mirror >>= 1)
+                if (i & bit)
+                    r |= mirror;
+            partner[i] = (std::int16_t) r;
+        }
+    }
+};
+
+const BitReversal& bitReversal() noexcept
+{
+    static const BitReversal table;
+    return table;
+}
+} // namespace
+
+//==============================================================================
+std::int16_t morph_saturate16 (double value) noexcept
+{
+    if (value >= 32767.0)
+        return 32767;
+    if (value <= -32768.0)
+        return -32768;
+    if (value != value)
+        return 0;
+    return (std::int16_t) (std::int32_t) value;
+}
+
+void morph_init (morph_state* st)
+{
+    if (st == nullptr)
+        return;
+
+    std::memset (st, 0, sizeof (morph_state));
+    st->pitchShift = 0.0f;
+    st->formant = 1.0f;
+    st->robotLevel = 0.0f;
+    st->echoLevel = 0.0f;
+
+    for (int i = 0; i < morphBlockSize; ++i)
+    {
+        const float angle = (float) ((double) i * twoPi / (double) (morphBlockSize - 1));
+        st->window[i] = 0.5 * (1.0 - (double) std::cos (angle));
+    }
+
+    // The tables are built here, on the thread that sets the morph up, so the
+    // first hop on the processing thread finds them ready.
+    (void) twiddles();
+    (void) bitReversal();
+}
+
+//==============================================================================
+void morph_shift_simple (const std::int16_t* in, std::int16_t* out, float p)
+{
+    if (isNoShift (p))
+    {
+        std::memcpy (out, in, sizeof (std::int16_t) * morphBlockSize);
+        return;
+    }
+
+    const float ratio = std::pow (2.0f, p / 12.0f);
+    float x = 0.0f;
+
+    for (int i = 0; i < morphBlockSize; ++i)
+    {
+        const int k = (int) x;
+        const float f = x - (float) k;
+        const float a = in[k];
+        const float b = k + 1 < morphBlockSize ? (float) in[k + 1] : a;
+        // Lies between two samples, so it always fits 16 bits.
+        out[i] = (std::int16_t) (std::int32_t) (f * (b - a) + a);
+
+        x += ratio;
+        if (x >= (float) morphBlockSize)
+            x = 0.0f;
+    }
+}
+
+//==============================================================================
+int morph_hop_count (float pitchShift)
+{
+    const float factor = std::pow (2.0f, (float) (pitchShift / 12.0));
+    return (int) ((double) factor * 256.0);
+}
+
+void morph_resample_hop (const float* src, int count, std::int16_t* out)
+{
+    for (int i = 0; i < morphHopSize; ++i)
+    {
+        const double t = (double) i * (double) count / 256.0;
+        const int k = (int) t;
+        const double frac = t - (double) k;
+        float c = src[k];
+        if (k + 1 < count)
+            c = (float) ((double) src[k + 1] * frac + (1.0 - frac) * (double) src[k]);
+        out[i] = morph_saturate16 ((double) c * 32768.0);
+    }
+}
+
+void morph_fft (morph_complex* frame)
+{
+    const auto& rev = bitReversal().partner;
+    for (int i = 0; i < morphBlockSize; ++i)
+    {
+        const int j = rev[i];
+        if (i < j)
+        {
+            const morph_complex t = frame[i];
+            frame[i] = frame[j];
+            frame[j] = t;
+        }
+    }
+
+    const auto& tw = twiddles().factors;
+    for (int len = 2; len <= morphBlockSize; len <<= 1)
+    {
+        const int half = len / 2;
+        const morph_complex* w = tw + (half - 1);
+
+        for (int start = 0; start < morphBlockSize; start += len)
+        {
+            morph_complex* a = frame + start;
+            morph_complex* b = a + half;
+
+            for (int k = 0; k < half; ++k)
+            {
+                const double vr = b[k].re * w[k].re - b[k].im * w[k].im;
+                const double vi = b[k].re * w[k].im + b[k].im * w[k].re;
+                const double ur = a[k].re, ui = a[k].im;
+                a[k] = { ur + vr, ui + vi };
+                b[k] = { ur - vr, ui - vi };
+            }
+        }
+    }
+}
+
+void morph_ifft (morph_complex* frame)
+{
+    for (int i = 0; i < morphBlockSize; ++i)
+        frame[i].im = -frame[i].im;
+
+    morph_fft (frame);
+
+    for (int i = 0; i < morphBlockSize; ++i)
+    {
+        frame[i].re /= (double) morphBlockSize;
+        frame[i].im /= (double) morphBlockSize;
+    }
+}
+
+int morph_vocoder_hop (const std::int16_t* in, std::int16_t* out, morph_state* st)
+{
+    if (st == nullptr)
+        return 0;
+
+    if (isNoShift (st->pitchShift))
+    {
+        std::memcpy (out, in, sizeof (std::int16_t) * morphHopSize);
+        return morphHopSize;
+    }
+
+    const int count = morph_hop_count (st->pitchShift);
+    const float formant = st->formant;
+
+    std::memset (out, 0, sizeof (std::int16_t) * morphHopSize);
+
+    for (int i = 0; i < morphHopSize; ++i)
+        st->inputBuffer[st->inputFill + i] = (float) in[i] * inputScale;
+    st->inputFill += morphHopSize;
+
+    if (st->inputFill < morphBlockSize)
+        return morphHopSize;
+
+    morph_complex frame[morphBlockSize];
+    for (int k = 0; k < morphBlockSize; ++k)
+        frame[k] = { (double) st->inputBuffer[k] * st->window[k], 0.0 };
+
+    morph_fft (frame);
+
+    // Bins are remapped in place, in ascending order: a bin may be read after
+    // a lower one has already been written into it.
+    for (int j = 0; j <= morphHalfSpectrum; ++j)
+    {
+        const int idx = (int) ((float) j * formant);
+        if (idx > morphHalfSpectrum)
+            continue;
+
+        const double re = frame[j].re, im = frame[j].im;
+        const double magnitude = std::sqrt (re * re + im * im);
+        const double phase = std::atan2 (im, re);
+
+        // The expected advance of bin j over one hop is j * pi / 2.
+        st->sumPhase[idx] += phase - st->lastPhase[j] - (double) j * twoPi * 256.0 * 0.0009765625;
+        st->lastPhase[j] = phase;
+
+        frame[idx] = { std::cos (st->sumPhase[idx]) * magnitude, std::sin (st->sumPhase[idx]) * magnitude };
+    }
+
+    morph_ifft (frame);
+
+    for (int k = 0; k < morphBlockSize; ++k)
+        st->outputAccumulator[k] += (float) (st->window[k] * frame[k].re);
+
+    morph_resample_hop (st->outputAccumulator, count, out);
+
+    st->inputFill = morphBlockSize - morphHopSize;
+    std::memmove (st->inputBuffer, st->inputBuffer + morphHopSize, sizeof (float) * (morphBlockSize - morphHopSize));
+    std::memset (st->inputBuffer + (morphBlockSize - morphHopSize), 0, sizeof (float) * morphHopSize);
+    std::memmove (st->outputAccumulator, st->outputAccumulator + count, sizeof (float) * (size_t) (morphBlockSize - count));
+    std::memset (st->outputAccumulator + (morphBlockSize - count), 0, sizeof (float) * (size_t) count);
+
+    return morphHopSize;
+}
+
+//==============================================================================
+void morph_robot (std::int16_t* samples, float level)
+{
+    if (level < minimumLevel)
+        return;
+
+    const float knee = (1.0f - 0.5f * level) * 32767.0f;
+    for (int i = 0; i < morphBlockSize; ++i)
+        samples[i] = (std::int16_t) (std::int32_t) (std::tanh ((float) samples[i] / knee) * knee);
+}
+
+void morph_echo (std::int16_t* samples, morph_state* st)
+{
+    if (samples == nullptr || st == nullptr || st->echoLevel < minimumLevel)
+        return;
+
+    const float level = st->echoLevel;
+    int index = st->echoIndex;
+
+    for (int i = 0; i < morphHopSize; ++i)
+    {
+        const float s = samples[i];
+        const float d = st->echoRing[index];
+        // A loud sample meeting a loud echo saturates instead of wrapping round.
+        samples[i] = morph_saturate16 ((double) (d * level + s));
+        st->echoRing[index] = d * echoFeedback + s;
+        index = (index + 1) % morphEchoLength;
+    }
+
+    st->echoIndex = index;
+}
