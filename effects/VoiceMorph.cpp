@@ -2,6 +2,11 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -25,7 +30,8 @@ bool isNoShift (float p) noexcept
     Filled once; the values are exactly those the per-pass recurrence gives. */
 struct Twiddles
 {
-    morph_complex factors[morphBlockSize - 1];
+    alignas (16) double re[morphBlockSize];
+    alignas (16) double im[morphBlockSize];
 
     Twiddles() noexcept
     {
@@ -34,17 +40,18 @@ struct Twiddles
             const float angle = (float) (-twoPi / (double) len);
             const double stepRe = std::cos ((double) angle);
             const double stepIm = std::sin ((double) angle);
-            morph_complex* w = factors + (len / 2 - 1);
-            double re = 1.0, im = 0.0;
+            double wr = 1.0, wi = 0.0;
 
             for (int k = 0; k < len / 2; ++k)
             {
-                w[k] = { re, im };
-                const double nextRe = re * stepRe - im * stepIm;
-                im = re * stepIm + im * stepRe;
-                re = nextRe;
+                re[len / 2 - 1 + k] = wr;
+                im[len / 2 - 1 + k] = wi;
+                const double nextRe = wr * stepRe - wi * stepIm;
+                wi = wr * stepIm + wi * stepRe;
+                wr = nextRe;
             }
         }
+        re[morphBlockSize - 1] = im[morphBlockSize - 1] = 0.0;
     }
 };
 
@@ -76,6 +83,108 @@ const BitReversal& bitReversal() noexcept
 {
     static const BitReversal table;
     return table;
+}
+
+/** A transform frame with its real and imaginary parts apart, so that the
+    butterflies of a pass run two at a time. */
+struct SplitFrame
+{
+    alignas (16) double re[morphBlockSize];
+    alignas (16) double im[morphBlockSize];
+};
+
+/** The radix-2 decimation-in-time transform on a split frame. Every value
+    comes from the same operations in the same order as the plain complex
+    form: v = (b.re w.re - b.im w.im, b.re w.im + b.im w.re); a + v; a - v. */
+void transformSplit (SplitFrame& f) noexcept
+{
+    const auto& rev = bitReversal().partner;
+    for (int i = 0; i < morphBlockSize; ++i)
+    {
+        const int j = rev[i];
+        if (i < j)
+        {
+            std::swap (f.re[i], f.re[j]);
+            std::swap (f.im[i], f.im[j]);
+        }
+    }
+
+    const auto& tw = twiddles();
+
+    // Length 2: one factor, (1, 0).
+    {
+        const double wr = tw.re[0], wi = tw.im[0];
+        for (int a = 0; a < morphBlockSize; a += 2)
+        {
+            const int b = a + 1;
+            const double vr = f.re[b] * wr - f.im[b] * wi;
+            const double vi = f.re[b] * wi + f.im[b] * wr;
+            const double ur = f.re[a], ui = f.im[a];
+            f.re[a] = ur + vr;
+            f.im[a] = ui + vi;
+            f.re[b] = ur - vr;
+            f.im[b] = ui - vi;
+        }
+    }
+
+    for (int len = 4; len <= morphBlockSize; len <<= 1)
+    {
+        const int half = len / 2;
+        const double* wRe = tw.re + (half - 1);
+        const double* wIm = tw.im + (half - 1);
+
+        for (int start = 0; start < morphBlockSize; start += len)
+        {
+            double* aRe = f.re + start;
+            double* aIm = f.im + start;
+            double* bRe = aRe + half;
+            double* bIm = aIm + half;
+
+#if defined(__SSE2__)
+            for (int k = 0; k < half; k += 2)
+            {
+                const __m128d wr = _mm_loadu_pd (wRe + k);
+                const __m128d wi = _mm_loadu_pd (wIm + k);
+                const __m128d br = _mm_load_pd (bRe + k);
+                const __m128d bi = _mm_load_pd (bIm + k);
+                const __m128d vr = _mm_sub_pd (_mm_mul_pd (br, wr), _mm_mul_pd (bi, wi));
+                const __m128d vi = _mm_add_pd (_mm_mul_pd (br, wi), _mm_mul_pd (bi, wr));
+                const __m128d ur = _mm_load_pd (aRe + k);
+                const __m128d ui = _mm_load_pd (aIm + k);
+                _mm_store_pd (aRe + k, _mm_add_pd (ur, vr));
+                _mm_store_pd (aIm + k, _mm_add_pd (ui, vi));
+                _mm_store_pd (bRe + k, _mm_sub_pd (ur, vr));
+                _mm_store_pd (bIm + k, _mm_sub_pd (ui, vi));
+            }
+#else
+            for (int k = 0; k < half; ++k)
+            {
+                const double vr = bRe[k] * wRe[k] - bIm[k] * wIm[k];
+                const double vi = bRe[k] * wIm[k] + bIm[k] * wRe[k];
+                const double ur = aRe[k], ui = aIm[k];
+                aRe[k] = ur + vr;
+                aIm[k] = ui + vi;
+                bRe[k] = ur - vr;
+                bIm[k] = ui - vi;
+            }
+#endif
+        }
+    }
+}
+
+void toSplit (const morph_complex* frame, SplitFrame& f) noexcept
+{
+    for (int i = 0; i < morphBlockSize; ++i)
+    {
+        f.re[i] = frame[i].re;
+        f.im[i] = frame[i].im;
+    }
+}
+
+void fromSplit (const SplitFrame& f, morph_complex* frame) noexcept
+{
+    for (int i = 0; i < morphBlockSize; ++i)
+        frame[i] = { f.re[i], f.im[i] };
 }
 } // namespace
 
@@ -164,53 +273,27 @@ void morph_resample_hop (const float* src, int count, std::int16_t* out)
 
 void morph_fft (morph_complex* frame)
 {
-    const auto& rev = bitReversal().partner;
-    for (int i = 0; i < morphBlockSize; ++i)
-    {
-        const int j = rev[i];
-        if (i < j)
-        {
-            const morph_complex t = frame[i];
-            frame[i] = frame[j];
-            frame[j] = t;
-        }
-    }
-
-    const auto& tw = twiddles().factors;
-    for (int len = 2; len <= morphBlockSize; len <<= 1)
-    {
-        const int half = len / 2;
-        const morph_complex* w = tw + (half - 1);
-
-        for (int start = 0; start < morphBlockSize; start += len)
-        {
-            morph_complex* a = frame + start;
-            morph_complex* b = a + half;
-
-            for (int k = 0; k < half; ++k)
-            {
-                const double vr = b[k].re * w[k].re - b[k].im * w[k].im;
-                const double vi = b[k].re * w[k].im + b[k].im * w[k].re;
-                const double ur = a[k].re, ui = a[k].im;
-                a[k] = { ur + vr, ui + vi };
-                b[k] = { ur - vr, ui - vi };
-            }
-        }
-    }
+    SplitFrame f;
+    toSplit (frame, f);
+    transformSplit (f);
+    fromSplit (f, frame);
 }
 
 void morph_ifft (morph_complex* frame)
 {
-    for (int i = 0; i < morphBlockSize; ++i)
-        frame[i].im = -frame[i].im;
+    SplitFrame f;
+    toSplit (frame, f);
+    for (double& v : f.im)
+        v = -v;
 
-    morph_fft (frame);
+    transformSplit (f);
 
     for (int i = 0; i < morphBlockSize; ++i)
     {
-        frame[i].re /= (double) morphBlockSize;
-        frame[i].im /= (double) morphBlockSize;
+        f.re[i] /= (double) morphBlockSize;
+        f.im[i] /= (double) morphBlockSize;
     }
+    fromSplit (f, frame);
 }
 
 int morph_vocoder_hop (const std::int16_t* in, std::int16_t* out, morph_state* st)
@@ -236,11 +319,14 @@ int morph_vocoder_hop (const std::int16_t* in, std::int16_t* out, morph_state* s
     if (st->inputFill < morphBlockSize)
         return morphHopSize;
 
-    morph_complex frame[morphBlockSize];
+    SplitFrame frame;
     for (int k = 0; k < morphBlockSize; ++k)
-        frame[k] = { (double) st->inputBuffer[k] * st->window[k], 0.0 };
+    {
+        frame.re[k] = (double) st->inputBuffer[k] * st->window[k];
+        frame.im[k] = 0.0;
+    }
 
-    morph_fft (frame);
+    transformSplit (frame);
 
     // Bins are remapped in place, in ascending order: a bin may be read after
     // a lower one has already been written into it.
@@ -250,7 +336,7 @@ int morph_vocoder_hop (const std::int16_t* in, std::int16_t* out, morph_state* s
         if (idx > morphHalfSpectrum)
             continue;
 
-        const double re = frame[j].re, im = frame[j].im;
+        const double re = frame.re[j], im = frame.im[j];
         const double magnitude = std::sqrt (re * re + im * im);
         const double phase = std::atan2 (im, re);
 
@@ -258,13 +344,17 @@ int morph_vocoder_hop (const std::int16_t* in, std::int16_t* out, morph_state* s
         st->sumPhase[idx] += phase - st->lastPhase[j] - (double) j * twoPi * 256.0 * 0.0009765625;
         st->lastPhase[j] = phase;
 
-        frame[idx] = { std::cos (st->sumPhase[idx]) * magnitude, std::sin (st->sumPhase[idx]) * magnitude };
+        frame.re[idx] = std::cos (st->sumPhase[idx]) * magnitude;
+        frame.im[idx] = std::sin (st->sumPhase[idx]) * magnitude;
     }
 
-    morph_ifft (frame);
+    // The inverse transform (morph_ifft); only its real parts are used.
+    for (double& v : frame.im)
+        v = -v;
+    transformSplit (frame);
 
     for (int k = 0; k < morphBlockSize; ++k)
-        st->outputAccumulator[k] += (float) (st->window[k] * frame[k].re);
+        st->outputAccumulator[k] += (float) (st->window[k] * (frame.re[k] / (double) morphBlockSize));
 
     morph_resample_hop (st->outputAccumulator, count, out);
 

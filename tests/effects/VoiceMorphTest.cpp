@@ -284,6 +284,77 @@ TEST (VoiceMorphVocoder, ResampleHopInterpolatesAndSaturates)
 }
 
 //==============================================================================
+namespace
+{
+/** The transform as plainly as it can be written: bit reversal, then passes
+    of length 2 .. 1024 whose twiddle factor starts at 1 and is advanced by
+    complex multiplication with e^(-i 2 pi / length) (angle rounded to single
+    precision, cosine and sine in double). */
+void slowTransform (morph_complex* x)
+{
+    for (int i = 1, j = 0; i < morphBlockSize; ++i)
+    {
+        int bit = morphBlockSize >> 1;
+        for (; j & bit; bit >>= 1)
+            j ^= bit;
+        j ^= bit;
+        if (i < j)
+            std::swap (x[i], x[j]);
+    }
+
+    for (int len = 2; len <= morphBlockSize; len <<= 1)
+    {
+        const float angle = (float) (-6.2831854820251465 / len);
+        const double stepRe = std::cos ((double) angle), stepIm = std::sin ((double) angle);
+        for (int start = 0; start < morphBlockSize; start += len)
+        {
+            double wr = 1.0, wi = 0.0;
+            for (int k = 0; k < len / 2; ++k)
+            {
+                morph_complex& a = x[start + k];
+                morph_complex& b = x[start + k + len / 2];
+                const double vr = b.re * wr - b.im * wi;
+                const double vi = b.re * wi + b.im * wr;
+                const morph_complex u = a;
+                a = { u.re + vr, u.im + vi };
+                b = { u.re - vr, u.im - vi };
+                const double nextRe = wr * stepRe - wi * stepIm;
+                wi = wr * stepIm + wi * stepRe;
+                wr = nextRe;
+            }
+        }
+    }
+}
+} // namespace
+
+// The fast transform (tables, two butterflies at a time) gives the very bits
+// of the plain one, forward and inverse.
+TEST (VoiceMorphTransform, BitIdenticalToThePlainRecurrence)
+{
+    std::mt19937 gen (17);
+    std::uniform_real_distribution<double> d (-30000.0, 30000.0);
+    for (int trial = 0; trial < 3; ++trial)
+    {
+        std::vector<morph_complex> x (morphBlockSize);
+        for (auto& c : x)
+            c = { d (gen), trial == 0 ? 0.0 : d (gen) };
+
+        auto fast = x, slow = x;
+        morph_fft (fast.data());
+        slowTransform (slow.data());
+        ASSERT_EQ (std::memcmp (fast.data(), slow.data(), sizeof (morph_complex) * morphBlockSize), 0) << "trial " << trial;
+
+        morph_ifft (fast.data());
+        for (auto& c : slow)
+            c.im = -c.im;
+        slowTransform (slow.data());
+        for (auto& c : slow)
+            c = { c.re / 1024.0, c.im / 1024.0 };
+        ASSERT_EQ (std::memcmp (fast.data(), slow.data(), sizeof (morph_complex) * morphBlockSize), 0) << "trial " << trial;
+    }
+}
+
+//==============================================================================
 TEST (VoiceMorphTransform, MatchesADirectTransformAndInverts)
 {
     std::mt19937 gen (11);
