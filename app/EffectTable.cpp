@@ -1,6 +1,7 @@
 #include "app/EffectTable.h"
 
 #include "panels/EarefParaWnd.h"
+#include "panels/MorphParaWnd.h"
 
 const std::array<EffectEntry, numProcessTypes> effectTable { {
     // type          list text        button text      dialog title              rate   panel
@@ -12,5 +13,5 @@ const std::array<EffectEntry, numProcessTypes> effectTable { {
     { messReverb, "Mess Reverb", "Mess Reverb", "Mess Parameters", true, nullptr },
     { eq, "EQ", "EQ", "EQ Parameters", true, nullptr },
     { aec, "AEC", "AEC", "AEC Parameters", true, nullptr },
-    { voiceMorph, "VoiceMorph", "Voice Morph", "Voice Morph Parameters", false, nullptr },
+    { voiceMorph, "VoiceMorph", "Voice Morph", "Voice Morph Parameters", false, makeEffectPanel<MorphParaWnd> },
 } };

@@ -1,8 +1,9 @@
 #include "effects/VoiceMorphEngine.h"
 
-#include "effects/Int16Samples.h"
+#include "core/Int16Samples.h"
 
 #include <cstring>
+#include <initializer_list>
 
 const std::array<ReverbParameter, numMorphParameters> morphParameters { {
     { 0, "Morph Pitch Shift", "pitch_shift", -12.0f, 12.0f, "" },
@@ -15,27 +16,42 @@ const std::array<ReverbParameter, numMorphParameters> morphParameters { {
 const std::array<float, numMorphParameters> morphDefaults { 0.0f, 1.0f, 0.0f, 0.0f, 1.0f };
 
 VoiceMorphEngine::VoiceMorphEngine()
-    : left (std::make_unique<morph_state>()),
+    : EffectEngine (morphDefaults),
+      left (std::make_unique<morph_state>()),
       right (std::make_unique<morph_state>())
 {
-    for (std::uint32_t i = 0; i < numMorphParameters; ++i)
-        pending[i].store (morphDefaults[i], std::memory_order_relaxed);
-
     morph_init (left.get());
     morph_init (right.get());
 }
 
 VoiceMorphEngine::~VoiceMorphEngine() = default;
 
-void VoiceMorphEngine::setParameter (std::uint32_t index, float value) noexcept
+void VoiceMorphEngine::applyParameter (std::uint32_t index, float value)
 {
-    if (index < numMorphParameters)
-        pending[index].store (value, std::memory_order_relaxed);
-}
+    // Both channels always hold the same parameters.
+    for (auto* st : { left.get(), right.get() })
+    {
+        switch (index)
+        {
+            case morphPitchShift:
+                st->pitchShift = value;
+                break;
+            case morphFormant:
+                st->formant = value;
+                break;
+            case morphRobotLevel:
+                st->robotLevel = value;
+                break;
+            case morphEchoLevel:
+                st->echoLevel = value;
+                break;
+            default:
+                break;
+        }
+    }
 
-float VoiceMorphEngine::getParameter (std::uint32_t index) const noexcept
-{
-    return index < numMorphParameters ? pending[index].load (std::memory_order_relaxed) : 0.0f;
+    if (index == morphSimpleMode)
+        simpleMode = value >= 0.5f;
 }
 
 void VoiceMorphEngine::process (const float* const* inputs, float* const* outputs, std::uint32_t numFrames) noexcept
@@ -48,31 +64,17 @@ void VoiceMorphEngine::process (const float* const* inputs, float* const* output
         return;
     }
 
-    // Both channels take the same values, read once for the whole block.
-    const float pitchShift = pending[morphPitchShift].load (std::memory_order_relaxed);
-    const float formant = pending[morphFormant].load (std::memory_order_relaxed);
-    const float robotLevel = pending[morphRobotLevel].load (std::memory_order_relaxed);
-    const float echoLevel = pending[morphEchoLevel].load (std::memory_order_relaxed);
-    const bool simple = pending[morphSimpleMode].load (std::memory_order_relaxed) >= 0.5f;
-
-    for (auto* st : { left.get(), right.get() })
-    {
-        st->pitchShift = pitchShift;
-        st->formant = formant;
-        st->robotLevel = robotLevel;
-        st->echoLevel = echoLevel;
-    }
-
-    processChannel (inputs[0], outputs[0], *left, simple);
-    processChannel (inputs[1], outputs[1], *right, simple);
+    applyChangedParameters();
+    processChannel (inputs[0], outputs[0], *left);
+    processChannel (inputs[1], outputs[1], *right);
 }
 
-void VoiceMorphEngine::processChannel (const float* input, float* output, morph_state& st, bool simple) noexcept
+void VoiceMorphEngine::processChannel (const float* input, float* output, morph_state& st) noexcept
 {
     for (std::uint32_t i = 0; i < blockFrames; ++i)
         in16[i] = floatToInt16 (input[i]);
 
-    if (simple)
+    if (simpleMode)
     {
         morph_shift_simple (in16.data(), out16.data(), st.pitchShift);
     }

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "effects/EffectEngine.h"
 #include "effects/ReverbParameter.h"
 #include "effects/VoiceMorph.h"
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -27,21 +27,17 @@ extern const std::array<float, numMorphParameters> morphDefaults;
     the phase vocoder on its four hops; then the robot shaper; then the echo on
     the four hops.
 
-    The morph has no sample rate and is never told one. Parameters are handed
-    over lock-free: setParameter() on the message thread, read once per block
-    on the processing thread. Nothing allocates after construction. */
-class VoiceMorphEngine
+    The parameters come through the hand-over and are applied at the start of
+    each block to both channel states, whose plain fields the morph functions
+    then read. The morph has no sample rate and is never told one (the base's
+    rate is left alone). Nothing allocates after construction. */
+class VoiceMorphEngine final : public EffectEngine<numMorphParameters>
 {
 public:
     static constexpr std::uint32_t blockFrames = morphBlockSize;
 
     VoiceMorphEngine();
-    ~VoiceMorphEngine();
-
-    /** [message thread] An index past the table is ignored. */
-    void setParameter (std::uint32_t index, float value) noexcept;
-    /** The value waiting for (or already taken by) the next block. [any thread] */
-    float getParameter (std::uint32_t index) const noexcept;
+    ~VoiceMorphEngine() override;
 
     /** [processing thread] inputs and outputs are the left and right arrays
         of blockFrames samples; the inputs are not changed. Any other frame
@@ -52,15 +48,17 @@ public:
         [processing thread, or while no block runs] */
     const morph_state& getState (int channel) const noexcept { return channel == 0 ? *left : *right; }
 
-private:
-    void processChannel (const float* input, float* output, morph_state& st, bool simple) noexcept;
+    /** The mode the last block ran in. [processing thread, or while no block runs] */
+    bool isSimpleMode() const noexcept { return simpleMode; }
 
-    static_assert (std::atomic<float>::is_always_lock_free, "the hand-over must not take a lock");
-    std::array<std::atomic<float>, numMorphParameters> pending;
+private:
+    void applyParameter (std::uint32_t index, float value) override;
+    void processChannel (const float* input, float* output, morph_state& st) noexcept;
 
     // The states are large (about 50 kB each) and live on the heap.
     std::unique_ptr<morph_state> left;
     std::unique_ptr<morph_state> right;
+    bool simpleMode = true;
 
     // 16-bit working copies of one channel's block, kept for the whole run.
     std::array<std::int16_t, morphBlockSize> in16 {};

@@ -2,40 +2,11 @@
 // time at 48 kHz (x_realtime). The morph has no rate of its own; 48 kHz is the
 // rate its output is played at. Each block includes both 16-bit conversions.
 #include "effects/VoiceMorphEngine.h"
-
-#include <benchmark/benchmark.h>
-
-#include <cmath>
-#include <vector>
+#include "support/BlockBench.h"
 
 namespace
 {
-constexpr std::uint32_t kBlock = 1024;
 constexpr double kRate = 48000.0;
-
-struct Block
-{
-    std::vector<float> inL, inR, outL, outR;
-    const float* in[2];
-    float* out[2];
-
-    Block() : inL (kBlock), inR (kBlock), outL (kBlock), outR (kBlock),
-              in { inL.data(), inR.data() }, out { outL.data(), outR.data() }
-    {
-        for (std::uint32_t i = 0; i < kBlock; ++i)
-        {
-            inL[i] = 0.5f * std::sin (0.031f * (float) i);
-            inR[i] = 0.5f * std::sin (0.017f * (float) i + 1.0f);
-        }
-    }
-};
-
-void report (benchmark::State& state)
-{
-    state.counters["x_realtime"] = benchmark::Counter ((kBlock / kRate) * (double) state.iterations(),
-                                                       benchmark::Counter::kIsRate);
-    state.SetItemsProcessed (state.iterations() * kBlock);
-}
 
 void BM_MorphBlock (benchmark::State& state, bool simple, float pitchShift, float robot, float echo)
 {
@@ -44,18 +15,16 @@ void BM_MorphBlock (benchmark::State& state, bool simple, float pitchShift, floa
     engine.setParameter (morphPitchShift, pitchShift);
     engine.setParameter (morphRobotLevel, robot);
     engine.setParameter (morphEchoLevel, echo);
-    Block b;
+    BlockBench::Block b;
     for (int i = 0; i < 4; ++i) // past the vocoder's silent start
-        engine.process (b.in, b.out, kBlock);
+        engine.process (b.in, b.out, BlockBench::frames);
 
     for (auto _ : state)
     {
-        engine.process (b.in, b.out, kBlock);
-        benchmark::DoNotOptimize (b.outL.data());
-        benchmark::DoNotOptimize (b.outR.data());
-        benchmark::ClobberMemory();
+        engine.process (b.in, b.out, BlockBench::frames);
+        b.keep();
     }
-    report (state);
+    BlockBench::report (state, kRate);
 }
 } // namespace
 

@@ -1,38 +1,35 @@
-#include "effects/Int16Samples.h"
+#include "core/Int16Samples.h"
 #include "effects/VoiceMorphEngine.h"
 #include "support/PitchEstimate.h"
+#include "support/Signals.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <random>
 #include <vector>
 
 namespace
 {
+using signals::Stereo;
+using signals::render;
+using signals::silence;
+
 constexpr std::uint32_t kBlock = VoiceMorphEngine::blockFrames;
 
-struct Stereo
-{
-    std::vector<float> l, r;
-};
-
-Stereo silence (std::size_t frames) { return { std::vector<float> (frames), std::vector<float> (frames) }; }
-
+/** Noise scaled to amplitude: past 1 it tries the clamping. */
 Stereo noise (std::size_t frames, unsigned seed, float amplitude = 0.9f)
 {
-    std::mt19937 gen (seed);
-    std::uniform_real_distribution<float> d (-amplitude, amplitude);
-    auto s = silence (frames);
-    for (std::size_t i = 0; i < frames; ++i)
-    {
-        s.l[i] = d (gen);
-        s.r[i] = d (gen);
-    }
+    auto s = signals::noise (frames, seed);
+    for (auto* ch : { &s.l, &s.r })
+        for (auto& v : *ch)
+            v *= amplitude;
     return s;
 }
 
+/** Five harmonics of hz with amplitudes 1/k, the same on both sides. */
 Stereo tone (std::size_t frames, double hz)
 {
     auto s = silence (frames);
@@ -44,19 +41,6 @@ Stereo tone (std::size_t frames, double hz)
         s.l[i] = s.r[i] = (float) (0.3 * v);
     }
     return s;
-}
-
-/** Runs whole 1024-frame blocks through the engine, as the dispatcher does. */
-Stereo render (VoiceMorphEngine& e, const Stereo& in)
-{
-    auto out = silence (in.l.size());
-    for (std::size_t off = 0; off + kBlock <= in.l.size(); off += kBlock)
-    {
-        const float* ins[2] { in.l.data() + off, in.r.data() + off };
-        float* outs[2] { out.l.data() + off, out.r.data() + off };
-        e.process (ins, outs, kBlock);
-    }
-    return out;
 }
 
 float roundTrip (float x) { return int16ToFloat (floatToInt16 (x)); }
@@ -102,8 +86,8 @@ TEST (VoiceMorphEngine, ParameterTableHoldsTheDefaults)
         EXPECT_LE (morphDefaults[i], morphParameters[i].maximum) << morphParameters[i].name;
     }
     VoiceMorphEngine e;
-    EXPECT_EQ (e.getParameter (morphSimpleMode), 1.0f) << "starts in the resampling mode";
-    EXPECT_EQ (e.getParameter (99), 0.0f);
+    EXPECT_EQ (e.getPendingParameter (morphSimpleMode), 1.0f) << "starts in the resampling mode";
+    EXPECT_EQ (e.getPendingParameter (99), 0.0f);
 }
 
 // With the defaults the morph copies in either mode: the output is the input
@@ -140,6 +124,7 @@ TEST (VoiceMorphEngine, ParametersReachBothChannelsAtTheNextBlock)
     EXPECT_EQ (e.getState (0).pitchShift, 0.0f) << "nothing moves before a block";
 
     render (e, silence (kBlock));
+    EXPECT_TRUE (e.isSimpleMode());
     for (int c = 0; c < 2; ++c)
     {
         const auto& st = e.getState (c);
