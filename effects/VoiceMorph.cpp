@@ -21,7 +21,8 @@ constexpr float minimumLevel = 0.01f; // robot and echo levels below this do not
 // exactly 0.1f is processed.
 bool isNoShift (float p) noexcept
 {
-    return std::fabs ((double) p) < (double) 0.1f;
+    // Written so that a NaN shift copies too: nothing sensible can be read at it.
+    return ! (std::fabs ((double) p) >= (double) 0.1f);
 }
 
 /** The twiddle factors of every pass of the transform, pass length 2 .. 1024,
@@ -254,7 +255,13 @@ void morph_shift_simple (const std::int16_t* in, std::int16_t* out, float p)
 int morph_hop_count (float pitchShift)
 {
     const float factor = std::pow (2.0f, (float) (pitchShift / 12.0));
-    return (int) ((double) factor * 256.0);
+    const double count = (double) factor * 256.0;
+    // Hazard: the hop reads and shifts count samples of a 1024-sample
+    // accumulator. -12 .. 12 semitones give 128 .. 512; a shift far outside
+    // that range is held to the accumulator, and NaN counts as no shift.
+    if (count != count)
+        return morphHopSize;
+    return count < 1.0 ? 1 : (count > (double) morphBlockSize ? morphBlockSize : (int) count);
 }
 
 void morph_resample_hop (const float* src, int count, std::int16_t* out)
@@ -332,9 +339,12 @@ int morph_vocoder_hop (const std::int16_t* in, std::int16_t* out, morph_state* s
     // a lower one has already been written into it.
     for (int j = 0; j <= morphHalfSpectrum; ++j)
     {
-        const int idx = (int) ((float) j * formant);
-        if (idx > morphHalfSpectrum)
+        // Bins mapped past 512 drop out; so does a bin that a formant below 0
+        // (or NaN, outside the panel's range) would send before the frame.
+        const float target = (float) j * formant;
+        if (! (target >= 0.0f && target < (float) (morphHalfSpectrum + 1)))
             continue;
+        const int idx = (int) target;
 
         const double re = frame.re[j], im = frame.im[j];
         const double magnitude = std::sqrt (re * re + im * im);
@@ -375,7 +385,7 @@ void morph_robot (std::int16_t* samples, float level)
 
     const float knee = (1.0f - 0.5f * level) * 32767.0f;
     for (int i = 0; i < morphBlockSize; ++i)
-        samples[i] = (std::int16_t) (std::int32_t) (std::tanh ((float) samples[i] / knee) * knee);
+        samples[i] = morph_saturate16 ((double) (std::tanh ((float) samples[i] / knee) * knee));
 }
 
 void morph_echo (std::int16_t* samples, morph_state* st)

@@ -11,7 +11,9 @@
 
     Plain functions over one morph_state per channel. None of them allocates,
     locks or logs; each result that has to fit 16 bits saturates at
-    -32768 / 32767 rather than wrapping round. */
+    -32768 / 32767 rather than wrapping round. Parameters outside the panel's
+    ranges (even NaN or infinite) never take a function outside its buffers:
+    a NaN shift copies. */
 
 constexpr int morphBlockSize = 1024; // samples of one block, and the transform size
 constexpr int morphHopSize = 256; // samples of one vocoder hop
@@ -56,7 +58,8 @@ void morph_init (morph_state* st);
 void morph_shift_simple (const std::int16_t* in, std::int16_t* out, float p);
 
 /** The number of accumulated samples one vocoder hop consumes at a shift of
-    pitchShift semitones (128 at -12, 256 near 0, 512 at +12). */
+    pitchShift semitones (128 at -12, 256 near 0, 512 at +12), held to
+    1 .. morphBlockSize. */
 int morph_hop_count (float pitchShift);
 
 /** One hop of the phase vocoder: morphHopSize samples in, morphHopSize out.

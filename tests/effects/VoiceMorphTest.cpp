@@ -512,3 +512,51 @@ TEST (VoiceMorph, SaturateTruncatesTowardZeroAndClamps)
     for (auto [v, expected] : cases)
         EXPECT_EQ (morph_saturate16 (v), expected) << v;
 }
+
+// Values no slider can give must still keep every function inside its
+// buffers (the sanitizer build checks the reads and writes); a NaN shift
+// copies.
+TEST (VoiceMorph, ParametersOutsideTheirRangesStayInsideTheBuffers)
+{
+    const float nan = std::nanf (""), inf = HUGE_VALF;
+    const auto in = randomSamples (4 * morphBlockSize, 21);
+
+    for (float p : { nan, inf, -inf, 200.0f, -200.0f, 30.0f })
+    {
+        Samples out (morphBlockSize);
+        morph_shift_simple (in.data(), out.data(), p);
+        if (std::isnan (p))
+        {
+            EXPECT_EQ (out, Samples (in.begin(), in.begin() + morphBlockSize));
+        }
+
+        auto st = makeState (p);
+        const auto voc = vocode (*st, in);
+        if (std::isnan (p))
+        {
+            EXPECT_EQ (voc, in);
+        }
+        EXPECT_GE (morph_hop_count (p), 1) << p;
+        EXPECT_LE (morph_hop_count (p), morphBlockSize) << p;
+    }
+
+    for (float formant : { nan, inf, -inf, -1.0f, 0.0f, 5.0f })
+    {
+        auto st = makeState (7.0f);
+        st->formant = formant;
+        vocode (*st, in);
+    }
+
+    for (float level : { nan, inf, 2.0f, 5.0f, 100.0f })
+    {
+        auto s = randomSamples (morphBlockSize, 22);
+        morph_robot (s.data(), level);
+
+        auto st = makeState();
+        st->echoLevel = level;
+        for (int hop = 0; hop < 20; ++hop)
+            morph_echo (s.data() + (hop % 4) * morphHopSize, st.get());
+        EXPECT_GE (st->echoIndex, 0);
+        EXPECT_LT (st->echoIndex, morphEchoLength);
+    }
+}
