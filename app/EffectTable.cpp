@@ -5,6 +5,7 @@
 #include "panels/PlateParaWnd.h"
 #include "panels/EqParaWnd.h"
 #include "panels/MessParaWnd.h"
+#include "panels/MorphParaWnd.h"
 
 const std::array<EffectEntry, numProcessTypes> effectTable { {
     // type          list text        button text      dialog title              rate   panel
@@ -16,5 +17,5 @@ const std::array<EffectEntry, numProcessTypes> effectTable { {
     { messReverb, "Mess Reverb", "Mess Reverb", "Mess Parameters", true, makeEffectPanel<MessParaWnd> },
     { eq, "EQ", "EQ", "EQ Parameters", true, makeEffectPanel<EqParaWnd> },
     { aec, "AEC", "AEC", "AEC Parameters", true, nullptr },
-    { voiceMorph, "VoiceMorph", "Voice Morph", "Voice Morph Parameters", false, nullptr },
+    { voiceMorph, "VoiceMorph", "Voice Morph", "Voice Morph Parameters", false, makeEffectPanel<MorphParaWnd> },
 } };

@@ -42,7 +42,8 @@ double stepFor (ValueFormat format) noexcept;
 enum class SliderKind
 {
     bar,
-    knob
+    knob,
+    horizontal
 };
 
 /** White, centred, 13-pixel name text. */
@@ -110,7 +111,8 @@ enum class RowKind
 {
     bar, // a vertical bar with its value label
     knob, // a rotary knob, in the panel's knob look, with its value label
-    list // a caption over one of the panel's lists, which is the row's control
+    list, // a caption over one of the panel's lists, which is the row's control
+    horizontal // a linear horizontal slider; its caption and value label are left-aligned
 };
 
 /** One row of a panel, as data. */

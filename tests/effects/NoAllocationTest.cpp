@@ -3,6 +3,7 @@
 // sized when the rate was set.
 #include "effects/ReverbEarefDSP.h"
 #include "effects/ReverbPlateDSP.h"
+#include "effects/VoiceMorphEngine.h"
 #include "support/ReplaceableNew.h"
 #include "support/Signals.h"
 
@@ -179,4 +180,39 @@ TEST (NoAllocation, PlateParameterChangesOnTheProcessingThread)
         EXPECT_EQ (allocations.load(), 0) << rate << " Hz";
         EXPECT_EQ (engine.getModel(), &engine.getStrev());
     }
+}
+
+// The voice morph converts each block to 16 bits in work buffers it keeps,
+// whatever the mode and parameters, changed on every block.
+TEST (NoAllocation, VoiceMorphModesAndParametersOnTheProcessingThread)
+{
+    if (! ZUN_CAN_REPLACE_NEW)
+        GTEST_SKIP() << "this build owns operator new";
+    VoiceMorphEngine engine; // the message thread: may allocate
+    const auto in = signals::noise (1024, 5);
+    auto out = signals::silence (1024);
+    const float* ins[2] { in.l.data(), in.r.data() };
+    float* outs[2] { out.l.data(), out.r.data() };
+
+    allocations = 0;
+    std::thread processing ([&]
+                            {
+        countingHere = true;
+        const float shifts[] = { 0.0f, 12.0f, -12.0f, 0.05f, 3.3f };
+        for (float simple : { 1.0f, 0.0f })
+            for (float shift : shifts)
+            {
+                engine.setParameter (morphSimpleMode, simple);
+                engine.setParameter (morphPitchShift, shift);
+                engine.setParameter (morphFormant, 0.2f + shift / 10.0f);
+                engine.setParameter (morphRobotLevel, shift > 0.0f ? 1.0f : 0.0f);
+                engine.setParameter (morphEchoLevel, shift < 0.0f ? 0.8f : 0.3f);
+                engine.process (ins, outs, 1024);
+                engine.process (ins, outs, 1024);
+            }
+        countingHere = false; });
+    processing.join();
+
+    EXPECT_EQ (allocations.load(), 0);
+    EXPECT_FALSE (engine.isSimpleMode());
 }
