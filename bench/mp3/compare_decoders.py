@@ -17,7 +17,8 @@ Fairness rules:
   from round to round, so a change in machine load hits all of them alike;
 - every process is pinned to the same core, and what is timed is its CPU time (user and
   system), so that other load on a shared machine does not count against one tool;
-- medians over the rounds are reported, and best passes beside them.
+- medians over the rounds are reported, and best passes beside them (the fastest ten-pass
+  run against the fastest one-pass run).
 """
 import argparse
 import os
@@ -59,18 +60,20 @@ def audio_seconds(path):
 
 
 def measure(path, tools, rounds, cpu, ours):
+    """Per tool: the per-pass times of the rounds (each from the two runs of one round), and
+    the one-pass and ten-pass run times."""
     per_pass = {t: [] for t in tools}
-    startup = {t: [] for t in tools}
+    runs_of = {t: {1: [], PASSES: []} for t in tools}
     for r in range(rounds):
         order = tools[r % len(tools):] + tools[:r % len(tools)]
         for tool in order:
             # Alternate which run goes first as well.
             runs = (1, PASSES) if r % 2 == 0 else (PASSES, 1)
             t = {n: timed(tool_commands(tool, path, n, ours), cpu) for n in runs}
-            p = (t[PASSES] - t[1]) / (PASSES - 1)
-            per_pass[tool].append(p)
-            startup[tool].append(t[1] - p)
-    return per_pass, startup
+            per_pass[tool].append((t[PASSES] - t[1]) / (PASSES - 1))
+            for n in runs:
+                runs_of[tool][n].append(t[n])
+    return per_pass, runs_of
 
 
 def main():
@@ -86,9 +89,13 @@ def main():
     rows = []
     for path in args.files:
         seconds = audio_seconds(path)
-        per_pass, startup = measure(path, tools, args.rounds, args.cpu, args.ours)
+        per_pass, runs_of = measure(path, tools, args.rounds, args.cpu, args.ours)
+        # Median: of the rounds' per-pass times (the two runs of a round are close in time).
+        # Best: the fastest ten-pass run against the fastest one-pass run, each the least
+        # disturbed run of its kind (a single difference can be thrown off by one stalled run).
         med = {t: statistics.median(per_pass[t]) for t in tools}
-        best = {t: min(per_pass[t]) for t in tools}
+        best = {t: (min(runs_of[t][PASSES]) - min(runs_of[t][1])) / (PASSES - 1) for t in tools}
+        startup = {t: [min(runs_of[t][1]) - best[t]] for t in tools}
         name = os.path.basename(path)
         print('%s (%.1f s of audio, %d rounds, core %d)' % (name, seconds, args.rounds, args.cpu))
         for t in tools:
