@@ -28,7 +28,8 @@ wav = os.path.join(artefacts, "tone.wav")
 zune2e.run("sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav,
            "synth", "30", "sine", "1000", "sine", "1500", "gain", "-6")
 
-program = zune2e.Program(exe, artefacts, "dropouts")
+# Measured as a user runs it: at the ordinary priority, not the tests' raised one.
+program = zune2e.Program(exe, artefacts, "dropouts", raised=False)
 if cpus:
     zune2e.run("taskset", "-a", "-p", "-c", cpus, str(program.proc.pid))
 recording = os.path.join(artefacts, "recording.wav")
