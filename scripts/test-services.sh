@@ -26,13 +26,7 @@ if ! xdpyinfo >/dev/null 2>&1; then
 fi
 
 if ! jack_lsp >/dev/null 2>&1; then
-    # Real-time scheduling where the system allows it (as root it does), as on
-    # any audio machine: the server and its clients' audio threads then keep
-    # their deadlines however busy the machine is, and a test hears only what
-    # the program does. Elsewhere the server runs without it.
-    realtime=(--no-realtime)
-    if chrt -f 1 true 2>/dev/null; then realtime=(--realtime); fi
-    jackd "${realtime[@]}" -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 1024 -C 2 -P 2 >"/tmp/zun-jackd-$JACK_DEFAULT_SERVER.log" 2>&1 &
+    jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 1024 -C 2 -P 2 >"/tmp/zun-jackd-$JACK_DEFAULT_SERVER.log" 2>&1 &
     zun_service_pids+=($!)
     for _ in $(seq 50); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
 fi
