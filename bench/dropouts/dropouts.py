@@ -1,7 +1,9 @@
 """Dropout benchmark of the real program: a 44.1 kHz stereo tone file plays
 through "No Process" on the 48 kHz JACK dummy device for a number of minutes
 while the output is recorded; every run of silence longer than a few frames
-is a gap. Prints the gaps per minute.
+is a gap. Prints the gaps per minute. A gap may also be the recorder's: the
+JACK server's log (/tmp/zun-jackd-NAME.log) tells which clients missed their
+cycles.
 
     dropouts.py EXE ARTEFACT_DIR MINUTES [CPUS]
 
@@ -28,7 +30,8 @@ wav = os.path.join(artefacts, "tone.wav")
 zune2e.run("sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav,
            "synth", "30", "sine", "1000", "sine", "1500", "gain", "-6")
 
-program = zune2e.Program(exe, artefacts, "dropouts")
+# Measured as a user runs it: at the ordinary priority, not the tests' raised one.
+program = zune2e.Program(exe, artefacts, "dropouts", raised=False)
 if cpus:
     zune2e.run("taskset", "-a", "-p", "-c", cpus, str(program.proc.pid))
 recording = os.path.join(artefacts, "recording.wav")
@@ -36,15 +39,21 @@ seconds = int(minutes * 60)
 try:
     program.start_file_playback(wav)
     time.sleep(2.0)                 # warm-up: the output queue fills
-    zune2e.record(recording, seconds + 2, zune2e.output_ports())
+    try:
+        zune2e.record(recording, seconds + 2, zune2e.output_ports())
+    except Exception as e:  # a recorder that JACK dropped leaves what it wrote
+        print("recorder:", e)
 finally:
     program.kill()
 
-info = zune2e.run("sox", "--i", "-r", recording).stdout.strip()
-rate = int(float(info))
-raw = recording + ".f32"
-zune2e.run("sox", recording, "-t", "f32", "-e", "floating-point", "-b", "32", raw, timeout=600)
-data = np.memmap(raw, dtype="<f4", mode="r").reshape(-1, 2)
+# jack-record writes 32-bit float frames after its header and fills the header
+# in only when it ends normally, so the samples are read from the data chunk.
+rate = 48000
+with open(recording, "rb") as f:
+    head = f.read(4096)
+    f.seek(head.find(b"data") + 8)
+    samples = np.frombuffer(f.read(), dtype="<f4")
+data = samples[:len(samples) // 2 * 2].reshape(-1, 2)
 data = data[2 * rate:2 * rate + seconds * rate]    # the recorder's ports are wired in its first second
 
 quiet = np.all(np.abs(data) < THRESHOLD, axis=1).astype(np.int8)
@@ -55,7 +64,6 @@ gaps = starts[lengths > GAP_FRAMES]
 gap_lengths = lengths[lengths > GAP_FRAMES]
 analysed = len(data) / rate
 per_minute = np.bincount((gaps // (60 * rate)).astype(int), minlength=int(np.ceil(analysed / 60)))
-os.remove(raw)
 
 print("analysed %.1f s at %d Hz" % (analysed, rate))
 print("gaps (silence > %d frames): %d, %.2f per minute" % (GAP_FRAMES, len(gaps), len(gaps) / (analysed / 60)))

@@ -15,19 +15,31 @@ import numpy as np
 WINDOW_TITLE = "Zunmerkvale"
 
 
+def raise_priority():
+    """Lets the program under test, and the recorder, go before the machine's
+    other work where the system allows it (as root it does): the tests check
+    what the program plays, not how it copes with a machine that is busy with
+    other things, which the dropout benchmark (bench/dropouts) measures."""
+    try:
+        os.nice(-10)
+    except OSError:
+        pass
+
+
 def run(*args, check=True, timeout=30):
     return subprocess.run(args, check=check, timeout=timeout, capture_output=True, text=True)
 
 
 class Program:
-    def __init__(self, exe, artefacts, name="zunmerkvale"):
+    def __init__(self, exe, artefacts, name="zunmerkvale", raised=True):
         self.exe = os.path.abspath(exe)
         self.artefacts = artefacts
         os.makedirs(artefacts, exist_ok=True)
         self.log_path = os.path.join(artefacts, name + ".log")
         self.log = open(self.log_path, "w")
         self.proc = subprocess.Popen([self.exe], stdout=self.log, stderr=subprocess.STDOUT,
-                                     cwd=artefacts, env=dict(os.environ, HOME=artefacts))
+                                     cwd=artefacts, env=dict(os.environ, HOME=artefacts),
+                                     preexec_fn=raise_priority if raised else None)
         self.window = None
 
     # ---------------------------------------------------------------- window
@@ -221,7 +233,7 @@ def record(path, seconds, ports):
     """Records the given two ports into a float WAV for the given time."""
     before = set(jack_ports())
     proc = subprocess.Popen(["jack-record", "-n", "2", "-t", str(seconds), path],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=raise_priority)
     # jack-record takes exact port names only: wire its inputs by hand.
     mine = []
     end = time.time() + 5
