@@ -42,7 +42,7 @@ release_tests() {
 asan_tests() {
     configure_and_build "$builds/asan" -DZUN_SANITIZE=address,undefined -DZUN_BUILD_BENCH=OFF || return 1
     cd "$builds/asan" && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-        ctest --output-on-failure -j "$jobs" --timeout 900 -LE e2e
+        ctest --output-on-failure -j "$jobs" --timeout 900 -LE "e2e|soak"
 }
 
 # The test programs that hold tests labelled `threads`.

@@ -78,13 +78,16 @@ class Program:
         """The program's visible windows titled exactly WINDOW_TITLE."""
         return self.find_titled("^%s$" % WINDOW_TITLE)
 
-    def click(self, x, y, button=1):
-        moved = run("xdotool", "mousemove", "--window", self.window, str(x), str(y), check=False)
-        if moved.returncode != 0:
-            # On a busy machine the window found may still have been JUCE's
-            # short-lived first one, gone since: find the program's window again.
+    def live_window(self):
+        """The program's window. On a busy machine the one found may still have
+        been JUCE's short-lived first window, gone since: then it is looked
+        for again."""
+        if self.window and run("xdotool", "getwindowgeometry", self.window, check=False).returncode != 0:
             self.wait_for_window()
-            run("xdotool", "mousemove", "--window", self.window, str(x), str(y))
+        return self.window
+
+    def click(self, x, y, button=1):
+        run("xdotool", "mousemove", "--window", self.live_window(), str(x), str(y))
         time.sleep(0.15)
         run("xdotool", "click", str(button))
         time.sleep(0.3)
@@ -174,7 +177,7 @@ class Program:
 
     def screenshot(self, name, window_only=True):
         path = os.path.join(self.artefacts, name)
-        target = self.window if (window_only and self.window) else "root"
+        target = self.live_window() if (window_only and self.window) else "root"
         run("import", "-window", target, path)
         return path
 
@@ -182,7 +185,7 @@ class Program:
         """Closes the window the way a user's close button does; returns the exit code."""
         # JUCE's title is a UTF-8 WM_NAME that wmctrl cannot match by name, so
         # the window is addressed by its id.
-        run("wmctrl", "-i", "-c", self.window or WINDOW_TITLE, check=False)
+        run("wmctrl", "-i", "-c", self.live_window() or WINDOW_TITLE, check=False)
         try:
             return self.proc.wait(timeout=timeout)
         except subprocess.TimeoutExpired:

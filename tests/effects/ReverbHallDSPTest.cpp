@@ -304,7 +304,7 @@ TEST (ReverbHallDSP, OctaveBandsFollowDecayTimesMultiplier)
 
 TEST (ReverbHallDSP, DecayDoesNotDependOnTheRate)
 {
-    for (float decay : { 0.5f, 1.3f })
+    for (float decay : { 0.5f, 1.3f, 3.8f })
     {
         std::vector<double> times;
         for (double fs : { 44100.0, 48000.0, 96000.0 })
