@@ -33,7 +33,9 @@ class Program:
     # ---------------------------------------------------------------- window
     def wait_for_window(self, timeout=20.0):
         """JUCE shows a short-lived window before the native title bar: wait
-        until one titled window keeps its id and geometry for a second."""
+        until one titled window keeps its id and geometry for a second. The
+        short-lived one is JUCE's 128 x 128 default and can outlast that on a
+        loaded machine: a window that small is never taken."""
         end = time.time() + timeout
         last, stable_since = None, None
         while time.time() < end:
@@ -43,7 +45,8 @@ class Program:
             state = None
             if len(ids) == 1:
                 geo = run("xdotool", "getwindowgeometry", ids[0], check=False).stdout
-                state = (ids[0], geo)
+                if "Geometry: 128x128" not in geo:
+                    state = (ids[0], geo)
             if state is not None and state == last:
                 if time.time() - stable_since >= 1.0:
                     self.window = ids[0]
