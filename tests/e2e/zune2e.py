@@ -53,7 +53,8 @@ class Program:
         window can look settled for as long as that takes. The window counts
         only once the output device has opened ("Play - ..." in the log, written
         while the content is built) and one titled window has then kept its id
-        and geometry for a second."""
+        and geometry for a second. JUCE's 128 x 128 placeholder can outlast
+        that on a loaded machine: a window that small is never taken."""
         end = time.time() + timeout
         last, stable_since = None, None
         while time.time() < end:
@@ -64,7 +65,8 @@ class Program:
                 ids = self.find_windows()
                 if len(ids) == 1:
                     geo = run("xdotool", "getwindowgeometry", ids[0], check=False).stdout
-                    state = (ids[0], geo)
+                    if "Geometry: 128x128" not in geo:
+                        state = (ids[0], geo)
             if state is not None and state == last:
                 if time.time() - stable_since >= 1.0:
                     self.window = state[0]

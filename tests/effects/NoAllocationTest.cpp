@@ -1,6 +1,8 @@
 // The processing thread never allocates: the early engine's Program and Size
 // changes, applied at the start of a block, only move tap lengths in lines
 // sized when the rate was set.
+#include "effects/EqualiserDSP.h"
+#include "effects/MessReverbDSP.h"
 #include "effects/ReverbEarefDSP.h"
 #include "effects/ReverbPlateDSP.h"
 #include "effects/VoiceMorphEngine.h"
@@ -215,4 +217,37 @@ TEST (NoAllocation, VoiceMorphModesAndParametersOnTheProcessingThread)
 
     EXPECT_EQ (allocations.load(), 0);
     EXPECT_FALSE (engine.isSimpleMode());
+}
+
+// The Mess reverb keeps every line inside its record, and the equaliser
+// re-designs in place: their parameter changes allocate nothing either.
+TEST (NoAllocation, MessAndEqualiserChangesOnTheProcessingThread)
+{
+    if (! ZUN_CAN_REPLACE_NEW)
+        GTEST_SKIP() << "this build owns operator new";
+    auto mess = std::make_unique<MessReverbDSP>();
+    EqualiserDSP eq;
+    const auto in = signals::noise (1024, 6);
+    auto out = signals::silence (1024);
+    const float* ins[2] { in.l.data(), in.r.data() };
+    float* outs[2] { out.l.data(), out.r.data() };
+
+    allocations = 0;
+    std::thread processing ([&]
+                            {
+        countingHere = true;
+        for (int k = 0; k < 20; ++k)
+        {
+            const float v = (float) k / 19.0f;
+            for (std::uint32_t i = 0; i < numMessParameters; ++i)
+                mess->setParameter (i, v);
+            mess->process (ins, outs, 1024);
+            eq.setBand (k % 3, 20.0 + 1000.0 * k, -30.0 + 2.0 * k, 0.1 + 0.2 * k);
+            eq.process (ins, outs, 1024);
+        }
+        countingHere = false; });
+    processing.join();
+
+    EXPECT_EQ (allocations.load(), 0);
+    EXPECT_EQ (mess->getState().size, 1.0f);
 }
