@@ -79,9 +79,11 @@ try:
     program.click(71, 290)                   # first "Audio Process Type" list
     time.sleep(0.4)
     program.keys(*(["Down"] * 8), "Return")  # "VoiceMorph"
-    time.sleep(0.5)
-    if "combobox = 1,value = 8" not in program.log_text():
-        zune2e.fail("VoiceMorph was not chosen:\n" + program.log_text())
+    end = time.time() + 5.0
+    while "combobox = 1,value = 8" not in program.log_text():
+        if time.time() > end:
+            zune2e.fail("VoiceMorph was not chosen:\n" + program.log_text())
+        time.sleep(0.1)
 
     program.click(310, 206)                  # "Voice Morph" button: its dialog
     dialog = dialog_window("Voice Morph Parameters")
