@@ -156,13 +156,11 @@ TEST (EarefParaWnd, AnEmptySelectionKeepsThePattern)
     EXPECT_EQ (p.dsp->getModel().getpresetnumber(), 1);
 }
 
-TEST (EarefParaWnd, ForeignSlidersAndListsAreIgnored)
+// Sliders report to the panel through their own callbacks, so only a foreign
+// list can reach it.
+TEST (EarefParaWnd, ForeignListsAreIgnored)
 {
     EarefParaWnd p;
-    juce::Slider other;
-    other.setValue (5.0, juce::dontSendNotification);
-    p.sliderValueChanged (&other);
-
     juce::ListBox otherList;
     p.onProgramSelected (6, &otherList);
 

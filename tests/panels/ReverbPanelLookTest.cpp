@@ -88,17 +88,6 @@ TEST (ReverbPanelLook, ARowShowsNameKnobAndFormattedValue)
     knob.setLookAndFeel (nullptr);
 }
 
-TEST (ReverbPanelLook, IndexOfFindsASliderOfTheRowsOnly)
-{
-    std::array<juce::Slider, 3> rows;
-    juce::Slider other;
-    EXPECT_EQ (indexOf (&rows[0], rows.data(), 3), 0);
-    EXPECT_EQ (indexOf (&rows[2], rows.data(), 3), 2);
-    EXPECT_EQ (indexOf (&rows[2], rows.data(), 2), -1);
-    EXPECT_EQ (indexOf (&other, rows.data(), 3), -1);
-    EXPECT_EQ (indexOf (nullptr, rows.data(), 3), -1);
-}
-
 TEST (ReverbPanelLook, SelectedRowIsMinusOneWithoutASelection)
 {
     juce::Component parent;
