@@ -58,14 +58,23 @@ void EchoCancellerEngine::destroyStates (SpeexStates& s)
     }
 }
 
-EchoCancellerEngine::EchoCancellerEngine (double rate)
-    : sampleRate (rate)
+namespace
 {
-    filterLength = filterLengthFor (range, rate);
-    states = makeStates (filterLength, (int) rate);
+const std::array<float, numAecParameters> aecDefaults { 1.0f, 1.0f };
+}
 
-    for (auto& chain : chains)
-        preaec_chain_init (chain, (float) rate);
+EchoCancellerEngine::EchoCancellerEngine (double rate)
+    : EffectEngine (aecDefaults)
+{
+    setSampleRate (rate);
+}
+
+void EchoCancellerEngine::applyParameter (std::uint32_t index, float value)
+{
+    if (index == aecPreAecEnabled)
+        preAecOn = value != 0.0f;
+    else if (index == aecEchoCancelEnabled)
+        aecOn = value != 0.0f;
 }
 
 EchoCancellerEngine::~EchoCancellerEngine()
@@ -82,7 +91,7 @@ void EchoCancellerEngine::setRange (int sliderValue)
 
 void EchoCancellerEngine::recreateEchoCancellers()
 {
-    const double rate = sampleRate.load();
+    const double rate = processRate.load();
     const int length = filterLengthFor (range, rate);
 
     if (rate < minimumRate)
@@ -99,9 +108,9 @@ void EchoCancellerEngine::recreateEchoCancellers()
     destroyStates (fresh);
 }
 
-void EchoCancellerEngine::setSampleRate (int rate)
+void EchoCancellerEngine::rateChanged (double rate)
 {
-    sampleRate = (double) rate;
+    processRate = rate;
     recreateEchoCancellers();
 
     // The chains run on the processing thread without the lock otherwise;
@@ -114,13 +123,13 @@ void EchoCancellerEngine::setSampleRate (int rate)
 
 void EchoCancellerEngine::feedFarEnd (const float* left, const float* right, int numSamples, double deviceRate) noexcept
 {
-    const double processRate = sampleRate.load();
+    const double rate = processRate.load();
     const float* channels[2] = { left, right };
 
-    if (! (deviceRate > 0.0) || ! (processRate > 0.0) || numSamples <= 0)
+    if (! (deviceRate > 0.0) || ! (rate > 0.0) || numSamples <= 0)
         return;
 
-    const double step = deviceRate / processRate;
+    const double step = deviceRate / rate;
     std::int16_t chunk[resampleChunk + 4];
 
     for (int c = 0; c < 2; ++c)
@@ -129,7 +138,7 @@ void EchoCancellerEngine::feedFarEnd (const float* left, const float* right, int
         auto& rs = resamplers[(size_t) c];
         int filled = 0;
 
-        if (deviceRate == processRate)
+        if (deviceRate == rate)
         {
             for (int i = 0; i < numSamples; ++i)
             {
@@ -176,8 +185,9 @@ void EchoCancellerEngine::processPreAec (float* const* inputs, float* const* out
 
 void EchoCancellerEngine::process (float* const* inputs, float* const* outputs)
 {
-    const bool preAec = preAecEnabled.load();
-    const bool aec = aecEnabled.load();
+    applyChangedParameters();
+    const bool preAec = preAecOn;
+    const bool aec = aecOn;
 
     if (preAec)
     {

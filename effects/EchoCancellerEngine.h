@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Block.h"
+#include "effects/EffectEngine.h"
 #include "effects/FarEndRing.h"
 #include "effects/PreAecChain.h"
 
@@ -11,19 +13,27 @@
 struct SpeexEchoState_;
 struct SpeexPreprocessState_;
 
+/** The two switches of the echo canceller, taken once per block. */
+enum AecParameterIndex : std::uint32_t
+{
+    aecPreAecEnabled = 0, // 1 on, 0 off
+    aecEchoCancelEnabled,
+    numAecParameters
+};
+
 /** The "AEC" stage's processing: per channel an optional pre-AEC chain, then
     speexdsp's echo canceller and preprocessor on 512-sample 16-bit frames,
     against the far-end reference that the output device hands over.
 
     Threads: process on the processing thread; feedFarEnd on the output
     device's thread; setSampleRate, setRange and the flags on the message
-    thread. The lock guards the speexdsp states; it is never taken by
-    feedFarEnd. Nothing here allocates after construction except
+    thread. The lock guards the speexdsp states and the chains; it is never
+    taken by feedFarEnd. Nothing here allocates after construction except
     recreateEchoCancellers, which builds the new states outside the lock. */
-class EchoCancellerEngine
+class EchoCancellerEngine final : public EffectEngine<numAecParameters>
 {
 public:
-    static constexpr int blockSize = 1024;
+    static constexpr int blockSize = processBlockSize;
     static constexpr int frameSize = 512;
     static constexpr int initialRange = 25;
 
@@ -33,7 +43,7 @@ public:
     static constexpr int resyncTolerance = 4096;
 
     explicit EchoCancellerEngine (double sampleRate = 48000.0);
-    ~EchoCancellerEngine();
+    ~EchoCancellerEngine() override;
 
     EchoCancellerEngine (const EchoCancellerEngine&) = delete;
     EchoCancellerEngine& operator= (const EchoCancellerEngine&) = delete;
@@ -51,15 +61,11 @@ public:
         8000 Hz the old states stay. */
     void recreateEchoCancellers();
 
-    /** [message thread] The processing rate: new states, chains re-initialised;
-        the far-end rings keep their contents. */
-    void setSampleRate (int rate);
-    double getSampleRate() const noexcept { return sampleRate.load(); }
-
-    void setPreAecEnabled (bool on) noexcept { preAecEnabled = on; }
-    void setAecEnabled (bool on) noexcept { aecEnabled = on; }
-    bool isPreAecEnabled() const noexcept { return preAecEnabled; }
-    bool isAecEnabled() const noexcept { return aecEnabled; }
+    /** [message thread] Through the hand-over: the next block uses them. */
+    void setPreAecEnabled (bool on) noexcept { setParameter (aecPreAecEnabled, on ? 1.0f : 0.0f); }
+    void setAecEnabled (bool on) noexcept { setParameter (aecEchoCancelEnabled, on ? 1.0f : 0.0f); }
+    bool isPreAecEnabled() const noexcept { return getPendingParameter (aecPreAecEnabled) != 0.0f; }
+    bool isAecEnabled() const noexcept { return getPendingParameter (aecEchoCancelEnabled) != 0.0f; }
 
     //==============================================================================
     /** [output device thread] The samples just handed to the device, at its
@@ -91,18 +97,22 @@ private:
         SpeexPreprocessState_* preprocess[2] {};
     };
 
+    void applyParameter (std::uint32_t index, float value) override;
+    /** New states and chains for the rate; the far-end rings keep their contents. */
+    void rateChanged (double rate) override;
+
     static SpeexStates makeStates (int length, int rate);
     static void destroyStates (SpeexStates& s);
     void processPreAec (float* const* inputs, float* const* outputs);
 
-    std::atomic<double> sampleRate;
+    std::atomic<double> processRate { 48000.0 }; // read by the output device's thread
     int range = initialRange;
     int filterLength = 0;
     SpeexStates states;
     std::array<FarEndRing, 2> rings;
     std::array<preaec_chain, 2> chains {};
-    std::atomic<bool> preAecEnabled { true };
-    std::atomic<bool> aecEnabled { true };
+    bool preAecOn = true; // applied values, processing thread
+    bool aecOn = true;
 
     // Far-end rate conversion, device rate to processing rate (output thread).
     struct Resampler
