@@ -1,5 +1,8 @@
 #include "app/MainComponent.h"
 
+#include "app/EffectTable.h"
+#include "core/Palette.h"
+
 #include "pipeline/OutputPath.h"
 #include "pipeline/ProcessGate.h"
 
@@ -9,19 +12,7 @@ const char* const MainComponent::purchaseNotice =
 
 namespace
 {
-constexpr juce::uint32 textGreen = 0xffadff2f;
-constexpr juce::uint32 hostOutline = 0xffadd8e6;
 constexpr int timerIntervalMs = 20;
-
-const char* const panelButtonTexts[MainComponent::numPanels] = {
-    "Early Reverb", "Hall Reverb", "Plate Reverb", "Room Reverb",
-    "Mess Reverb", "EQ", "AEC", "Voice Morph"
-};
-
-const char* const panelDialogTitles[MainComponent::numPanels] = {
-    "EarlyReg Parameter", "Hall Parameters", "Plate Parameters", "Room Parameters",
-    "Mess Parameters", "EQ Parameters", "AEC Parameters", "Voice Morph Parameters"
-};
 
 // Fixed bounds of the window's children (x, y, width, height). The
 // waveform and the notice take the rest of the width and height.
@@ -61,10 +52,23 @@ MainComponent::MainComponent (Options opts)
 
     setSize (360, 600);
 
-    // The effect panels, in button order; each builds its engine at its own default rate.
-    earefParaWnd = std::make_unique<EarefParaWnd>();
-    panels[0] = earefParaWnd.get();
-    dispatcher.setStage (earlyReverb, earefParaWnd.get());
+    // The effect panels, from the effect table in button order; each builds
+    // its engine at its own default rate.
+    for (int i = 0; i < numPanels; ++i)
+    {
+        const auto& entry = effectOfButton (i);
+
+        if (entry.makePanel == nullptr)
+            continue;
+
+        auto panel = entry.makePanel();
+        dispatcher.setStage (entry.type, panel.stage, entry.takesProcessRate);
+
+        if (panel.farEndSink != nullptr)
+            setFarEndSink (panel.farEndSink);
+
+        panels[(size_t) i] = std::move (panel.component);
+    }
 
     netTalk = std::make_unique<AudioNetTalk>();
     processThread = std::make_unique<ZunmerkThread> (static_cast<ZunmerkThread::Owner*> (this));
@@ -94,20 +98,20 @@ MainComponent::MainComponent (Options opts)
     { audioSourceChanged(); };
     addAndMakeVisible (sourceCombo);
 
-    infoLabel.setColour (juce::Label::textColourId, juce::Colour (textGreen));
+    infoLabel.setColour (juce::Label::textColourId, juce::Colour (palette::yellowGreen));
     addAndMakeVisible (infoLabel);
 
     talkToggle.onClick = [this]
     { talkToggled(); };
     addAndMakeVisible (talkToggle);
 
-    statusLabel.setColour (juce::Label::textColourId, juce::Colour (textGreen));
+    statusLabel.setColour (juce::Label::textColourId, juce::Colour (palette::yellowGreen));
     addAndMakeVisible (statusLabel);
 
     hostLabel.setText (defaultRemoteHost, juce::dontSendNotification);
     hostLabel.setEditable (true, false, false);
-    hostLabel.setColour (juce::Label::outlineColourId, juce::Colour (hostOutline));
-    hostLabel.setColour (juce::Label::outlineWhenEditingColourId, juce::Colour (hostOutline));
+    hostLabel.setColour (juce::Label::outlineColourId, juce::Colour (palette::lightBlue));
+    hostLabel.setColour (juce::Label::outlineWhenEditingColourId, juce::Colour (palette::lightBlue));
     hostLabel.setEnabled (false);
     addAndMakeVisible (hostLabel);
 
@@ -127,7 +131,7 @@ MainComponent::MainComponent (Options opts)
 
     for (int i = 0; i < numPanels; ++i)
     {
-        panelButtons[(size_t) i].setButtonText (panelButtonTexts[i]);
+        panelButtons[(size_t) i].setButtonText (effectOfButton (i).buttonText);
         panelButtons[(size_t) i].onClick = [this, i]
         { openPanel (i); };
         addAndMakeVisible (panelButtons[(size_t) i]);
@@ -141,7 +145,7 @@ MainComponent::MainComponent (Options opts)
     {
         auto& list = stageCombos[k];
         for (int type = 0; type < numProcessTypes; ++type)
-            list.addItem (processTypeNames[type], type + 1);
+            list.addItem (effectTable[(size_t) type].listText, type + 1);
         list.setSelectedId (1, juce::dontSendNotification);
         list.addListener (this);
 
@@ -150,7 +154,7 @@ MainComponent::MainComponent (Options opts)
             addAndMakeVisible (list);
     }
 
-    noticeLabel.setColour (juce::Label::textColourId, juce::Colour (textGreen));
+    noticeLabel.setColour (juce::Label::textColourId, juce::Colour (palette::yellowGreen));
     noticeLabel.setColour (juce::Label::backgroundColourId,
                            getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
     noticeLabel.setText (purchaseNotice, juce::dontSendNotification);
@@ -167,10 +171,12 @@ MainComponent::~MainComponent()
     stopTimer();
     processThread.reset();
 
-    // Nothing runs a stage any more: the panels and their engines can go.
-    panels.fill (nullptr);
+    // Nothing runs a stage or feeds a sink any more: the panels and their
+    // engines can go.
+    farEndSink = nullptr;
     dispatcher = StageDispatcher();
-    earefParaWnd.reset();
+    for (auto& panel : panels)
+        panel.reset();
 
     netTalk.reset();
     outputFifo.reset();
@@ -246,23 +252,8 @@ void MainComponent::queuePlayback (const float* const* channels, int numFrames, 
     if (outputFifo == nullptr)
         return;
 
-    const auto deviceRate = deviceSampleRate.load();
-    const auto outFrames = outputpath::bridgedFrameCount (numFrames, deviceRate, sourceSampleRate);
-
-    if (outFrames <= 0)
-        return;
-
-    // One scratch per producing thread; it grows only when a larger ratio first appears.
-    thread_local std::vector<float> scratchLeft, scratchRight;
-    if ((int) scratchLeft.size() < outFrames)
-    {
-        scratchLeft.resize ((size_t) outFrames);
-        scratchRight.resize ((size_t) outFrames);
-    }
-
-    float* out[2] = { scratchLeft.data(), scratchRight.data() };
-    outputpath::bridgeBlock (channels, numFrames, sourceSampleRate, deviceRate, out);
-    outputpath::queueFrames (*outputFifo, out[0], out[1], outFrames);
+    // Converted straight into the ring: nothing is allocated on the caller's thread.
+    outputpath::bridgeIntoRing (*outputFifo, channels, numFrames, sourceSampleRate, deviceSampleRate.load());
 }
 
 void MainComponent::changePlayerSampleRate()
@@ -314,7 +305,7 @@ void MainComponent::resetPacing()
     pacingStartMs = now();
 }
 
-void MainComponent::processBlock()
+bool MainComponent::processBlock()
 {
     const juce::ScopedLock sl (stepLock);
 
@@ -327,16 +318,16 @@ void MainComponent::processBlock()
     if (talk)
     {
         if (! processgate::talkStepDue (now(), pacingStartMs, sentBlocks, processSampleRate))
-            return;
+            return false;
     }
     else if (fromFile)
     {
         if (! processgate::fileStepDue (deviceBlockSize, outputFifo->getNumQueued(), fileSource->getNumFrames()))
-            return;
+            return false;
     }
     else if (! processgate::captureStepDue (captureRing != nullptr, captureRing != nullptr ? captureRing->available() : 0))
     {
-        return;
+        return false;
     }
 
     float* inputs[2] = { blockArrays[0].data(), blockArrays[2].data() };
@@ -345,19 +336,19 @@ void MainComponent::processBlock()
     if (fromFile)
     {
         if (! fileSource->readNextBlock (inputs))
-            return;
+            return false;
     }
     else
     {
         if (captureRing == nullptr || captureRing->available() < processgate::captureReadSamples)
-            return;
+            return false;
 
         for (int i = 0; i < processBlockSize; ++i)
         {
             if (! captureRing->readFrame (inputs[0][i], inputs[1][i]))
             {
                 juce::Logger::writeToLog ("ReadAudioData error in capture!!!-------");
-                return;
+                return false;
             }
         }
     }
@@ -376,8 +367,16 @@ void MainComponent::processBlock()
     }
     else
     {
-        queuePlayback (inputs, processBlockSize, (int) processSampleRate.load());
+        const auto rate = (int) processSampleRate.load();
+        queuePlayback (inputs, processBlockSize, rate);
+
+        // A file never runs dry: while nothing reaches the device (stopped, or
+        // no rate) its gate stays open, and no further block is due.
+        if (fromFile && outputpath::bridgedFrameCount (processBlockSize, deviceSampleRate.load(), rate) <= 0)
+            return false;
     }
+
+    return true;
 }
 
 void MainComponent::applyStage (int type, float* const* inputs, float* const* outputs)
@@ -405,12 +404,14 @@ void MainComponent::audioSourceChanged()
     infoLabel.setText ({}, juce::dontSendNotification);
     stopTimer();
 
+    std::unique_ptr<juce::AudioBuffer<float>> dropped;
     {
         const juce::ScopedLock sl (stepLock);
-        fileSource->unload();
+        dropped = fileSource->unload();
         capture->captureFifo->requestFlush();
         fileSourceActive = false;
     }
+    dropped.reset(); // freed with the steps free to run
 
     waveform.clear();
     resetPacing();
@@ -466,12 +467,25 @@ void MainComponent::audioFileChosen (const juce::File& file, int generation)
     if (! fileSource->canRead (file))
         infoLabel.setText ("Can not support this file", juce::dontSendNotification);
 
-    double rate;
+    // The whole file is read and decoded while steps keep running on the old
+    // buffer; the step lock is taken only to swap the new one in, and the old
+    // one is freed after the lock is let go.
+    auto decoded = fileSource->decode (file);
+    const auto rate = decoded.rate;
+
+    if (rate > 0.0)
     {
-        const juce::ScopedLock sl (stepLock);
-        rate = fileSource->load (file);
+        std::unique_ptr<juce::AudioBuffer<float>> previous;
+        {
+            const juce::ScopedLock sl (stepLock);
+            previous = fileSource->install (std::move (decoded));
+            processSampleRate = rate; // the new buffer's blocks are bridged at its own rate
+        }
     }
-    processSampleRate = rate;
+    else
+    {
+        processSampleRate = rate;
+    }
 
     if (rate > 0.0)
     {
@@ -541,16 +555,16 @@ juce::String MainComponent::connectFailureMessage (int code)
 
 void MainComponent::openPanel (int index)
 {
-    auto* panel = panels[(size_t) index];
+    auto* panel = panels[(size_t) index].get();
 
     if (panel == nullptr)
         return;
 
     juce::DialogWindow::LaunchOptions o;
     o.content.setNonOwned (panel);
-    o.dialogTitle = panelDialogTitles[index];
+    o.dialogTitle = effectOfButton (index).dialogTitle;
     o.componentToCentreAround = this;
-    o.dialogBackgroundColour = juce::Colour (0xff000000);
+    o.dialogBackgroundColour = juce::Colour (palette::black);
     o.escapeKeyTriggersCloseButton = false;
     o.useNativeTitleBar = false;
     o.resizable = false;

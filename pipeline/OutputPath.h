@@ -1,15 +1,7 @@
 #pragma once
 
-#include "pipeline/FloatRingBuffer.h"
-
-/** Whoever wants exactly what the output device is about to play (the echo
-    canceller's far-end reference). [output device thread] */
-class FarEndSink
-{
-public:
-    virtual ~FarEndSink() = default;
-    virtual void feedFarEnd (const float* left, const float* right, int numSamples) = 0;
-};
+#include "core/FarEndSink.h"
+#include "core/FloatRingBuffer.h"
 
 /** The output side of the pipeline: rate bridging of processed blocks into the
     device's rate, and draining the output ring into a device buffer. Plain
@@ -25,6 +17,12 @@ int bridgedFrameCount (int numFrames, double deviceRate, int sourceRate) noexcep
         out must hold bridgedFrameCount() frames per channel. Returns that count. */
 int bridgeBlock (const float* const* in, int numFrames, int sourceRate,
                  double deviceRate, float* const* out) noexcept;
+
+/** [producer] Converts one block like bridgeBlock and appends it to the
+        ring frame by frame, so no scratch block is needed (nothing is
+        allocated). Returns the frames queued. */
+int bridgeIntoRing (FloatRingBuffer& fifo, const float* const* in, int numFrames, int sourceRate,
+                    double deviceRate) noexcept;
 
 /** [producer] Appends frames to the ring, left then right. */
 void queueFrames (FloatRingBuffer& fifo, const float* left, const float* right, int numFrames) noexcept;

@@ -37,7 +37,8 @@ public:
         virtual void talkConnectionLost() = 0;
     };
 
-    /** port: the peer's port; the program always uses talkPort. */
+    /** port: the peer's TCP port; the program always uses talkPort, tests a
+        listener of their own on 127.0.0.1. */
     explicit AudioNetTalk (int port = talkPort);
     ~AudioNetTalk() override;
 
@@ -57,6 +58,10 @@ public:
 
     void handleCommandMessage (int commandId) override;
 
+    /** [message thread, while not connected] The peer's port for the next connect. */
+    void setPeerPort (int newPort) noexcept { port = newPort; }
+    int getPeerPort() const noexcept { return port; }
+
     bool isConnected() const noexcept { return connected.load(); }
     bool hasClientThread() const noexcept { return clientThread != nullptr; }
     int getDroppedPackets() const noexcept;
@@ -64,7 +69,7 @@ public:
     Owner* owner = nullptr;
 
 private:
-    const int port;
+    int port;
     juce::CriticalSection lock;
     std::unique_ptr<ZunClientThread> clientThread;
     std::atomic<bool> connected { false };

@@ -3,6 +3,7 @@
 // Reaches the main component's private parts for tests.
 
 #include "app/MainComponent.h"
+#include "panels/EarefParaWnd.h"
 
 struct MainComponentProbe
 {
@@ -24,14 +25,17 @@ struct MainComponentProbe
     FloatRingBuffer& outputFifo() { return *mc.outputFifo; }
     AudioFileSource& fileSource() { return *mc.fileSource; }
     CAudioCapture& capture() { return *mc.capture; }
-    juce::Component* panel (int i) { return mc.panels[(size_t) i]; }
-    EarefParaWnd& earefPanel() { return *mc.earefParaWnd; }
+    AudioNetTalk& netTalk() { return *mc.netTalk; }
+    juce::Component* panel (int i) { return mc.panels[(size_t) i].get(); }
+    EarefParaWnd& earefPanel() { return dynamic_cast<EarefParaWnd&> (*mc.panels[0]); }
     int stageType (int slot) { return mc.stageTypes[(size_t) slot]; }
     bool fileSourceActive() { return mc.fileSourceActive; }
     double processSampleRate() { return mc.processSampleRate; }
     double deviceSampleRate() { return mc.deviceSampleRate; }
     int sentBlocks() { return mc.sentBlocks; }
     void stopProcessingThread() { mc.processThread->stopThread (1000); }
+    /** A timer tick's wake-up of the processing thread, without the status line. */
+    void wakeProcessing() { mc.processThread->signal(); }
     void chooseFile (const juce::File& f) { mc.audioFileChosen (f, mc.sourceGeneration); }
     void chooseFileLate (const juce::File& f) { mc.audioFileChosen (f, mc.sourceGeneration - 1); }
     juce::FileChooser* pendingChooser() { return mc.fileChooser.get(); }

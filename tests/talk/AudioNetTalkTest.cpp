@@ -175,6 +175,8 @@ struct Connected
 
 TEST (AudioNetTalk, ConnectOutcomes)
 {
+    EXPECT_EQ (AudioNetTalk().getPeerPort(), 18726);
+
     Peer unused; // a port that nobody accepts on once closed
     const int port = unused.port;
     ::close (unused.listenFd);
