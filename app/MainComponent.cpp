@@ -71,6 +71,7 @@ MainComponent::MainComponent (Options opts)
     }
 
     netTalk = std::make_unique<AudioNetTalk>();
+    netTalk->owner = this;
     processThread = std::make_unique<ZunmerkThread> (static_cast<ZunmerkThread::Owner*> (this));
     outputFifo = std::make_unique<FloatRingBuffer>();
 
@@ -118,6 +119,7 @@ MainComponent::MainComponent (Options opts)
     connectButton.onClick = [this]
     { connectClicked(); };
     connectButton.setEnabled (false);
+    connectButton.setLookAndFeel (&connectButtonLook);
     addAndMakeVisible (connectButton);
 
     addAndMakeVisible (waveform);
@@ -179,6 +181,7 @@ MainComponent::~MainComponent()
         panel.reset();
 
     netTalk.reset();
+    connectButton.setLookAndFeel (nullptr);
     outputFifo.reset();
     fileSource.reset();
     capture.reset();
@@ -546,6 +549,48 @@ void MainComponent::connectClicked()
 
     netTalk->disconnect();
     connectButton.setButtonText ("Connect");
+}
+
+bool MainComponent::isTalkModeOn() const
+{
+    return talkToggle.getToggleState();
+}
+
+void MainComponent::playReceivedBlock (const float* const* channels, int numFrames, int sampleRate)
+{
+    // The output ring has one producer: a step that began before talk mode
+    // was switched on may still be queuing, so received audio waits for it.
+    {
+        const juce::ScopedLock sl (stepLock);
+        queuePlayback (channels, numFrames, sampleRate);
+    }
+    ++receivedBlocks;
+}
+
+void MainComponent::talkConnectionLost()
+{
+    receivedBlocks = 0;
+    connectButton.setButtonText ("Connect");
+}
+
+juce::Font MainComponent::FittedButtonText::fittedFont (const juce::String& text, int width, int height)
+{
+    const float available = (float) (width - 2 * margin);
+    juce::Font font (juce::jmin (15.0f, (float) height * 0.6f));
+
+    while (font.getHeight() > 6.0f && font.getStringWidthFloat (text) > available)
+        font.setHeight (font.getHeight() - 0.5f);
+
+    return font;
+}
+
+void MainComponent::FittedButtonText::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
+{
+    const auto text = button.getButtonText();
+    g.setFont (fittedFont (text, button.getWidth(), button.getHeight()));
+    g.setColour (button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId : juce::TextButton::textColourOffId)
+                     .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
+    g.drawFittedText (text, button.getLocalBounds().reduced (margin, 0), juce::Justification::centred, 1, 1.0f);
 }
 
 juce::String MainComponent::connectFailureMessage (int code)

@@ -11,6 +11,8 @@
 #include "support/AllocationCounter.h"
 #include "support/FakeAudioDevice.h"
 #include "support/LogCapture.h"
+#include "support/LoopbackPeer.h"
+#include "support/MessagePump.h"
 #include "support/RefusedPort.h"
 #include "support/TestFiles.h"
 #include "support/WaitFor.h"
@@ -957,4 +959,47 @@ TEST_F (MainComponentAcrossThreads, StepsContinueWhileAnMp3Loads)
         ASSERT_EQ (watch.firstSecondBlock[(size_t) i], buffer->getSample (0, i)) << i;
 
     mc.reset();
+}
+
+//==============================================================================
+// Talk mode against a peer on 127.0.0.1 that sends back what it receives:
+// every block sent returns, is queued for playback and counted; the button
+// reads "Disconnect" in full; a peer that goes away returns the controls.
+TEST_F (MainComponentTest, TalkModeExchangesBlocksWithALoopbackPeer)
+{
+    make (fakeDevices ({}));
+    LoopbackPeer peer;
+    ASSERT_GT (peer.port, 0);
+    probe->netTalk().setPeerPort (peer.port);
+    probe->talkToggle().setToggleState (true, juce::sendNotificationSync);
+    probe->talkToggle().onClick();
+    probe->hostLabel().setText ("127.0.0.1", juce::dontSendNotification);
+
+    mc->connectClicked();
+    ASSERT_TRUE (peer.accept());
+    EXPECT_EQ (probe->connectButton().getButtonText(), "Disconnect");
+
+    auto& button = probe->connectButton();
+    const auto font = MainComponent::FittedButtonText::fittedFont ("Disconnect", button.getWidth(), button.getHeight());
+    EXPECT_EQ (button.getWidth(), 56);
+    EXPECT_LE (font.getStringWidthFloat ("Disconnect"), (float) (button.getWidth() - 2 * MainComponent::FittedButtonText::margin));
+    EXPECT_GE (font.getHeight(), 8.0f) << "still readable";
+
+    std::vector<float> left (1024, 0.25f), right (1024, -0.25f);
+    const int queuedBefore = probe->outputFifo().getNumQueued();
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ (probe->netTalk().sendAudio (left.data(), right.data(), 48000), 1024);
+    peer.send (peer.receiveAll (300));
+
+    ASSERT_TRUE (testsupport::pumpMessagesUntil ([&]
+                                                 { return probe->receivedBlocks() == 3; },
+                                                 5000));
+    EXPECT_GT (probe->outputFifo().getNumQueued(), queuedBefore);
+
+    peer.closeConnection();
+    ASSERT_TRUE (testsupport::pumpMessagesUntil ([&]
+                                                 { return button.getButtonText() == "Connect"; },
+                                                 9000));
+    EXPECT_EQ (probe->receivedBlocks(), 0);
+    EXPECT_FALSE (probe->netTalk().isConnected());
 }
