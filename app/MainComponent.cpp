@@ -63,10 +63,15 @@ MainComponent::MainComponent (Options opts)
 
         auto panel = entry.makePanel();
         dispatcher.setStage (entry.type, panel.stage, entry.takesProcessRate);
+
+        if (panel.farEndSink != nullptr)
+            setFarEndSink (panel.farEndSink);
+
         panels[(size_t) i] = std::move (panel.component);
     }
 
     netTalk = std::make_unique<AudioNetTalk>();
+    netTalk->owner = this;
     processThread = std::make_unique<ZunmerkThread> (static_cast<ZunmerkThread::Owner*> (this));
     outputFifo = std::make_unique<FloatRingBuffer>();
 
@@ -114,6 +119,7 @@ MainComponent::MainComponent (Options opts)
     connectButton.onClick = [this]
     { connectClicked(); };
     connectButton.setEnabled (false);
+    connectButton.setLookAndFeel (&connectButtonLook);
     addAndMakeVisible (connectButton);
 
     addAndMakeVisible (waveform);
@@ -167,12 +173,15 @@ MainComponent::~MainComponent()
     stopTimer();
     processThread.reset();
 
-    // Nothing runs a stage any more: the panels and their engines can go.
+    // Nothing runs a stage or feeds a sink any more: the panels and their
+    // engines can go.
+    farEndSink = nullptr;
     dispatcher = StageDispatcher();
     for (auto& panel : panels)
         panel.reset();
 
     netTalk.reset();
+    connectButton.setLookAndFeel (nullptr);
     outputFifo.reset();
     fileSource.reset();
     capture.reset();
@@ -238,7 +247,7 @@ void MainComponent::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
 
     // The far-end reference is exactly what the device is about to play, silence included.
     if (auto* sink = farEndSink.load())
-        sink->feedFarEnd (left, right, info.numSamples);
+        sink->feedFarEnd (left, right, info.numSamples, deviceSampleRate.load());
 }
 
 void MainComponent::queuePlayback (const float* const* channels, int numFrames, int sourceSampleRate)
@@ -246,23 +255,8 @@ void MainComponent::queuePlayback (const float* const* channels, int numFrames, 
     if (outputFifo == nullptr)
         return;
 
-    const auto deviceRate = deviceSampleRate.load();
-    const auto outFrames = outputpath::bridgedFrameCount (numFrames, deviceRate, sourceSampleRate);
-
-    if (outFrames <= 0)
-        return;
-
-    // One scratch per producing thread; it grows only when a larger ratio first appears.
-    thread_local std::vector<float> scratchLeft, scratchRight;
-    if ((int) scratchLeft.size() < outFrames)
-    {
-        scratchLeft.resize ((size_t) outFrames);
-        scratchRight.resize ((size_t) outFrames);
-    }
-
-    float* out[2] = { scratchLeft.data(), scratchRight.data() };
-    outputpath::bridgeBlock (channels, numFrames, sourceSampleRate, deviceRate, out);
-    outputpath::queueFrames (*outputFifo, out[0], out[1], outFrames);
+    // Converted straight into the ring: nothing is allocated on the caller's thread.
+    outputpath::bridgeIntoRing (*outputFifo, channels, numFrames, sourceSampleRate, deviceSampleRate.load());
 }
 
 void MainComponent::changePlayerSampleRate()
@@ -314,7 +308,7 @@ void MainComponent::resetPacing()
     pacingStartMs = now();
 }
 
-void MainComponent::processBlock()
+bool MainComponent::processBlock()
 {
     const juce::ScopedLock sl (stepLock);
 
@@ -327,16 +321,16 @@ void MainComponent::processBlock()
     if (talk)
     {
         if (! processgate::talkStepDue (now(), pacingStartMs, sentBlocks, processSampleRate))
-            return;
+            return false;
     }
     else if (fromFile)
     {
         if (! processgate::fileStepDue (deviceBlockSize, outputFifo->getNumQueued(), fileSource->getNumFrames()))
-            return;
+            return false;
     }
     else if (! processgate::captureStepDue (captureRing != nullptr, captureRing != nullptr ? captureRing->available() : 0))
     {
-        return;
+        return false;
     }
 
     float* inputs[2] = { blockArrays[0].data(), blockArrays[2].data() };
@@ -345,22 +339,29 @@ void MainComponent::processBlock()
     if (fromFile)
     {
         if (! fileSource->readNextBlock (inputs))
-            return;
+            return false;
     }
     else
     {
         if (captureRing == nullptr || captureRing->available() < processgate::captureReadSamples)
-            return;
+            return false;
+
+        captureBacklogFrames = captureRing->available() / 2;
 
         for (int i = 0; i < processBlockSize; ++i)
         {
             if (! captureRing->readFrame (inputs[0][i], inputs[1][i]))
             {
                 juce::Logger::writeToLog ("ReadAudioData error in capture!!!-------");
-                return;
+                return false;
             }
         }
     }
+
+    // The echo canceller lines its far-end reference up with this block: how
+    // long ago the block was captured is told by what was still queued.
+    if (auto* sink = farEndSink.load())
+        sink->captureBacklog (fromFile ? 0 : captureBacklogFrames);
 
     if (processEnabled)
         for (auto& type : stageTypes)
@@ -376,8 +377,16 @@ void MainComponent::processBlock()
     }
     else
     {
-        queuePlayback (inputs, processBlockSize, (int) processSampleRate.load());
+        const auto rate = (int) processSampleRate.load();
+        queuePlayback (inputs, processBlockSize, rate);
+
+        // A file never runs dry: while nothing reaches the device (stopped, or
+        // no rate) its gate stays open, and no further block is due.
+        if (fromFile && outputpath::bridgedFrameCount (processBlockSize, deviceSampleRate.load(), rate) <= 0)
+            return false;
     }
+
+    return true;
 }
 
 void MainComponent::applyStage (int type, float* const* inputs, float* const* outputs)
@@ -405,12 +414,14 @@ void MainComponent::audioSourceChanged()
     infoLabel.setText ({}, juce::dontSendNotification);
     stopTimer();
 
+    std::unique_ptr<juce::AudioBuffer<float>> dropped;
     {
         const juce::ScopedLock sl (stepLock);
-        fileSource->unload();
+        dropped = fileSource->unload();
         capture->captureFifo->requestFlush();
         fileSourceActive = false;
     }
+    dropped.reset(); // freed with the steps free to run
 
     waveform.clear();
     resetPacing();
@@ -466,12 +477,25 @@ void MainComponent::audioFileChosen (const juce::File& file, int generation)
     if (! fileSource->canRead (file))
         infoLabel.setText ("Can not support this file", juce::dontSendNotification);
 
-    double rate;
+    // The whole file is read and decoded while steps keep running on the old
+    // buffer; the step lock is taken only to swap the new one in, and the old
+    // one is freed after the lock is let go.
+    auto decoded = fileSource->decode (file);
+    const auto rate = decoded.rate;
+
+    if (rate > 0.0)
     {
-        const juce::ScopedLock sl (stepLock);
-        rate = fileSource->load (file);
+        std::unique_ptr<juce::AudioBuffer<float>> previous;
+        {
+            const juce::ScopedLock sl (stepLock);
+            previous = fileSource->install (std::move (decoded));
+            processSampleRate = rate; // the new buffer's blocks are bridged at its own rate
+        }
     }
-    processSampleRate = rate;
+    else
+    {
+        processSampleRate = rate;
+    }
 
     if (rate > 0.0)
     {
@@ -532,6 +556,48 @@ void MainComponent::connectClicked()
 
     netTalk->disconnect();
     connectButton.setButtonText ("Connect");
+}
+
+bool MainComponent::isTalkModeOn() const
+{
+    return talkToggle.getToggleState();
+}
+
+void MainComponent::playReceivedBlock (const float* const* channels, int numFrames, int sampleRate)
+{
+    // The output ring has one producer: a step that began before talk mode
+    // was switched on may still be queuing, so received audio waits for it.
+    {
+        const juce::ScopedLock sl (stepLock);
+        queuePlayback (channels, numFrames, sampleRate);
+    }
+    ++receivedBlocks;
+}
+
+void MainComponent::talkConnectionLost()
+{
+    receivedBlocks = 0;
+    connectButton.setButtonText ("Connect");
+}
+
+juce::Font MainComponent::FittedButtonText::fittedFont (const juce::String& text, int width, int height)
+{
+    const float available = (float) (width - 2 * margin);
+    juce::Font font (juce::jmin (15.0f, (float) height * 0.6f));
+
+    while (font.getHeight() > 6.0f && font.getStringWidthFloat (text) > available)
+        font.setHeight (font.getHeight() - 0.5f);
+
+    return font;
+}
+
+void MainComponent::FittedButtonText::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
+{
+    const auto text = button.getButtonText();
+    g.setFont (fittedFont (text, button.getWidth(), button.getHeight()));
+    g.setColour (button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId : juce::TextButton::textColourOffId)
+                     .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
+    g.drawFittedText (text, button.getLocalBounds().reduced (margin, 0), juce::Justification::centred, 1, 1.0f);
 }
 
 juce::String MainComponent::connectFailureMessage (int code)

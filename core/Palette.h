@@ -13,5 +13,10 @@ constexpr std::uint32_t yellowGreen = 0xffadff2f; // value labels, information a
 constexpr std::uint32_t lightBlue = 0xffadd8e6; // host field outline, selected list row
 constexpr std::uint32_t orange = 0xffffa500; // slider track and knob fill
 constexpr std::uint32_t slate = 0xff273237; // waveform background
-constexpr std::uint32_t waveformYellow = 0xfffafa1e; // waveform trace
+constexpr std::uint32_t waveformYellow = 0xfffafa1e; // waveform trace, selected EQ band's handles
+constexpr std::uint32_t eqGraph = 0xff4b7085; // EQ response graph background
+constexpr std::uint32_t eqGrid = 0xff7d98a8; // EQ graph grid lines
+constexpr std::uint32_t eqBandCurve = 0xffc8c8c8; // selected EQ band's own curve
+constexpr std::uint32_t eqCombinedCurve = 0xfffafa00; // EQ combined curve
+constexpr std::uint32_t eqHandle = 0xff87cefa; // handles of the EQ bands not selected
 } // namespace palette

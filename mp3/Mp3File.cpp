@@ -166,10 +166,17 @@ int mp3ReadVbrTag (const uint8_t* frame, int frameBytes, uint32_t* frames, int* 
 
     // Every field is checked against the frame's own length: a short first frame at the
     // end of the data must not lead the reader past it.
-    const int tag = mp3HeaderBytes + (br.pos + 7) / 8;
     auto fits = [frameBytes] (int offset, int bytes)
     { return offset >= 0 && offset + bytes <= frameBytes; };
-    if (! fits (tag, 4) || (! hasMagic (frame + tag, "Xing", 4) && ! hasMagic (frame + tag, "Info", 4)))
+    auto isTagAt = [frame, &fits] (int offset)
+    { return fits (offset, 4) && (hasMagic (frame + offset, "Xing", 4) || hasMagic (frame + offset, "Info", 4)); };
+    int tag = mp3HeaderBytes + (br.pos + 7) / 8;
+    // LAME writes the tag where it would sit without a CRC even when the frame announces
+    // one (lame -p), 2 bytes inside what is read as side information here; other writers
+    // may count the CRC. Either place is taken.
+    if (! isTagAt (tag) && mp3HeaderHasCrc (frame))
+        tag -= 2;
+    if (! isTagAt (tag))
         return 0;
     if (! fits (tag + 4, 4))
         return 0;
@@ -287,7 +294,9 @@ Mp3Status mp3DecodeBuffer (Mp3Decoder* decoder, const uint8_t* data, size_t size
 Mp3Status mp3detail::decodeBufferLimited (Mp3Decoder* decoder, const uint8_t* data, size_t size, Mp3FileInfo* info,
                                           size_t maxFramesPerChannel)
 {
-    if (decoder == nullptr || data == nullptr || info == nullptr || size == SIZE_MAX)
+    // A result that still holds samples is the caller's to free; overwriting it would leak
+    // them, and freeing it here would free twice for a caller who already did.
+    if (decoder == nullptr || data == nullptr || info == nullptr || info->samples != nullptr || size == SIZE_MAX)
         return mp3StatusBadArgument;
     *info = Mp3FileInfo {};
     // Offsets inside the buffer are ints from here on; a larger buffer would wrap them.

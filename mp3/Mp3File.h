@@ -16,8 +16,9 @@
 enum Mp3Status : int
 {
     mp3StatusOk = 0,
-    // Missing decoder, data, result record or path; a size equal to SIZE_MAX; or a buffer
-    // (or file) of mp3MaxInputBytes or more, which the int-based scanner cannot address.
+    // Missing decoder, data, result record or path; a result or view that still holds
+    // samples or data; a size equal to SIZE_MAX; or a buffer (or file) of
+    // mp3MaxInputBytes or more, which the int-based scanner cannot address.
     mp3StatusBadArgument = -1,
     // The sample block could not be allocated or grown, or the decoded length would pass
     // mp3MaxFramesPerChannel. Samples decoded so far stay in the result.
@@ -43,6 +44,11 @@ struct Mp3MappedFile
 };
 
 // The result of decoding a whole buffer. All fields are zero until decoding starts.
+//
+// Ownership: a result (and an Mp3MappedFile) must be empty when it is handed to the
+// decoder. One that still holds samples (data) is refused with mp3StatusBadArgument and
+// left as it is, so samples are never leaked by an overwrite nor freed behind the caller's
+// back. To reuse one, free its samples (mp3UnmapFile for a view) and reset it to {}.
 struct Mp3FileInfo
 {
     // Interleaved samples (L, R, L, ... for stereo), one block from malloc; the caller frees
@@ -59,21 +65,22 @@ struct Mp3FileInfo
 // UTF-8 text: POSIX file names are byte strings, and UTF-8 is what the program's string
 // class hands out for them, so no conversion is needed (or possible without a locale).
 // Only regular files are read; a FIFO, device or directory gives mp3StatusFileError without
-// blocking. decoder needs no preparation.
+// blocking. decoder needs no preparation; info must be empty (see Mp3FileInfo).
 Mp3Status mp3DecodeFile (Mp3Decoder* decoder, const char* path, Mp3FileInfo* info);
 
 // Reads the whole regular file open on fd into memory. The file is read rather than
 // mapped: a mapping of a file that another process truncates faults (SIGBUS) on access,
 // while a copy stays valid. Always closes fd. Returns mp3StatusOk, or mp3StatusFileError
 // with map = {null, 0} (also for an empty or non-regular file, or when the copy cannot be
-// allocated). A null map gives mp3StatusBadArgument.
+// allocated). A null map, or one that still holds data, gives mp3StatusBadArgument.
 Mp3Status mp3MapFile (int fd, Mp3MappedFile* map);
 
 // Releases what mp3MapFile holds and sets map to {null, 0}. Safe on an empty view.
 void mp3UnmapFile (Mp3MappedFile* map);
 
-// Decodes the MPEG audio stream in data[0..size) into info. The decoder is marked
-// unsynchronised first, so its earlier state does not leak in. Returns mp3StatusOk (also
+// Decodes the MPEG audio stream in data[0..size) into info, which must be empty (see
+// Mp3FileInfo). The decoder is marked unsynchronised first, so its earlier state does not
+// leak in. Returns mp3StatusOk (also
 // when no frame was found: info.samples is then null), or a failure status; on
 // mp3StatusOutOfMemory and mp3StatusFormatChanged info may still hold samples that the
 // caller must free. On success info.sampleCount / info.channels <= mp3MaxFramesPerChannel.
@@ -90,7 +97,9 @@ size_t mp3Id3v2Size (const uint8_t* data, size_t size);
 // is no tag frame. Returns 1 when the tag carries a frame count (*frames; *delay and
 // *padding from the encoder extension, in samples per channel, 0 without one; *padding may
 // be negative, which means none), -1 for a tag without a frame count, 0 when the frame is
-// no tag frame (or the tag does not fit in the frame). Never reads outside the frame.
+// no tag frame (or the tag does not fit in the frame). In a frame with a CRC the tag is
+// looked for right after the side information and also 2 bytes earlier, where LAME puts
+// it. Never reads outside the frame.
 int mp3ReadVbrTag (const uint8_t* frame, int frameBytes, uint32_t* frames, int* delay, int* padding);
 
 // True when the valid header at data is followed by further headers compatible with it (up to

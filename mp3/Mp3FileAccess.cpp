@@ -31,7 +31,8 @@ int openForReading (const char* path)
 
 Mp3Status mp3MapFile (int fd, Mp3MappedFile* map)
 {
-    if (map == nullptr)
+    // A view still holding a copy is refused rather than overwritten (it would leak).
+    if (map == nullptr || map->data != nullptr)
     {
         if (fd >= 0)
             ::close (fd);
@@ -99,7 +100,7 @@ void mp3UnmapFile (Mp3MappedFile* map)
 
 Mp3Status mp3DecodeFile (Mp3Decoder* decoder, const char* path, Mp3FileInfo* info)
 {
-    if (decoder == nullptr || path == nullptr || info == nullptr)
+    if (decoder == nullptr || path == nullptr || info == nullptr || info->samples != nullptr)
         return mp3StatusBadArgument;
 
     const int fd = openForReading (path);

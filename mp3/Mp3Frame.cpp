@@ -84,7 +84,8 @@ namespace
 {
 
 // Layer I/II frame body: three passes of 4 rounds, each filling 4 (layer I) or 12
-// (layer II) slots; every 12 slots are scaled with the part's factors and synthesised.
+// (layer II) slots, scaled with the pass's factors as they are read; every 12 slots are
+// transformed, and the frame's 12 or 36 slots are windowed together.
 bool decodeLayer12 (Mp3Decoder* dec, Mp3Scratch* s, Mp3BitReader* br, const uint8_t* header, int16_t* pcm)
 {
     static_assert (sizeof (Mp3L12ScaleInfo) < 1024, "scale info lives on the stack");
@@ -93,23 +94,30 @@ bool decodeLayer12 (Mp3Decoder* dec, Mp3Scratch* s, Mp3BitReader* br, const uint
     const int channels = mp3HeaderChannels (header);
     const int groupSize = mp3HeaderLayer (header) == 1 ? 1 : 3;
 
+    // The passes write every slot below totalBands; the sub-bands above stay silent.
     float* granule = &s->granule[0][0];
-    std::memset (granule, 0, sizeof (s->granule));
+    for (int ch = 0; ch < channels; ++ch)
+        for (int sb = info.totalBands; sb < 32; ++sb)
+            std::memset (granule + ch * 576 + sb * 18, 0, 12 * sizeof (float));
+
+    mp3SynthLoadHistory (dec->history, s->synthWork);
     int slots = 0;
+    int transformed = 0;
     for (int pass = 0; pass < 3; ++pass)
     {
-        slots += mp3DequantizeL12Granule (granule + slots, br, &info, groupSize);
+        mp3DecodeL12Part (granule + slots, br, &info, groupSize, pass, channels);
+        slots += 4 * groupSize;
         if (slots == 12)
         {
-            mp3ApplyL12ScaleFactors (&info, pass, granule);
-            mp3SynthesizeGranule (dec->history, granule, 12, channels, pcm, s->synthWork);
-            std::memset (granule, 0, sizeof (s->granule));
+            mp3SynthTransform (granule, 12, channels, s->synthWork, transformed);
+            transformed += 12;
             slots = 0;
-            pcm += 384 * channels;
         }
         if (mp3BitReaderOverrun (br))
             return false;
     }
+    mp3SynthWindow (s->synthWork, transformed, channels, pcm);
+    mp3SynthStoreHistory (dec->history, s->synthWork, transformed, channels);
     return true;
 }
 
@@ -126,13 +134,15 @@ int decodeLayer3 (Mp3Decoder* dec, Mp3Scratch* s, Mp3BitReader* br, const uint8_
     int produced = 0;
     if (mp3RestoreReservoir (dec, s, br, mainDataBegin))
     {
+        mp3SynthLoadHistory (dec->history, s->synthWork);
         for (int g = 0; g < granules; ++g)
         {
             std::memset (s->granule, 0, sizeof (s->granule));
             mp3DecodeL3Granule (dec, s, s->gr + g * channels, channels, header, g);
-            mp3SynthesizeGranule (dec->history, &s->granule[0][0], 18, channels, pcm, s->synthWork);
-            pcm += 576 * channels;
+            mp3SynthTransform (&s->granule[0][0], 18, channels, s->synthWork, 18 * g);
         }
+        mp3SynthWindow (s->synthWork, 18 * granules, channels, pcm);
+        mp3SynthStoreHistory (dec->history, s->synthWork, 18 * granules, channels);
         produced = 576 * granules;
     }
     mp3SaveReservoir (dec, &s->mainReader);
@@ -149,12 +159,14 @@ int mp3DecodeFrame (Mp3Decoder* dec, const uint8_t* data, int size, int16_t* pcm
 
     int offset = 0;
     int length = 0;
-    // Fast path: the frame continues the stream we are in, and the next header (or the
-    // end of the data) confirms its length.
+    // Fast path: the frame continues the stream we are in. Its length is taken from its
+    // header as long as the whole frame is there: what follows it (the next frame, the
+    // first frame of another stream, trailing bytes or nothing) is the next call's
+    // business, so the last frame of a stream is kept whatever comes after it.
     if (size > mp3HeaderBytes && dec->header[0] == 0xFF && mp3HeadersCompatible (dec->header, data))
     {
         length = mp3FrameLength (data, dec->freeFormatBytes) + mp3HeaderPadding (data);
-        if (length != size && (length + mp3HeaderBytes > size || ! mp3HeadersCompatible (data, data + length)))
+        if (length > size)
             length = 0;
     }
     if (length == 0)

@@ -11,8 +11,9 @@
 constexpr int mp3MainDataTail = 16;
 constexpr int mp3MainDataBytes = mp3MaxReservoirBytes + mp3MaxFrameBytes + mp3MainDataTail;
 
-// Synthesis work area: 15 history slots plus up to 18 new ones, 64 values each.
-constexpr int mp3SynthWorkFloats = (15 + 18) * 64;
+// Synthesis work area: 15 history slots plus the new slots of a whole frame (36 for
+// layers II and III, 12 for layer I), 64 values each.
+constexpr int mp3SynthWorkFloats = (15 + 36) * 64;
 
 // Everything one mp3DecodeFrame call needs besides the decoder record; lives on the stack.
 struct Mp3Scratch
@@ -40,6 +41,13 @@ struct Mp3L12ScaleInfo
 void mp3ReadL12ScaleInfo (const uint8_t* header, Mp3BitReader* br, Mp3L12ScaleInfo* info);
 int mp3DequantizeL12Granule (float* granule, Mp3BitReader* br, const Mp3L12ScaleInfo* info, int groupSize);
 void mp3ApplyL12ScaleFactors (const Mp3L12ScaleInfo* info, int part, float* granule);
+// One pass of the frame decoder in one step: mp3DequantizeL12Granule's four rounds at
+// granule (the pass's first slot) followed by mp3ApplyL12ScaleFactors' scaling with the
+// given part's factors, the same products with no second pass over the buffer. Every slot
+// of the pass below totalBands is written (zeros where no samples are coded), for the
+// second channel only when channels is 2; sub-bands from totalBands on are not touched.
+void mp3DecodeL12Part (float* granule, Mp3BitReader* br, const Mp3L12ScaleInfo* info, int groupSize, int part,
+                       int channels);
 
 // ---- Layer III --------------------------------------------------------------------
 
@@ -60,6 +68,15 @@ float mp3Pow43 (int v);
 // granule: 2 x 576 floats (sub-band major, 18 slots each); writes slots x 32 samples per
 // channel, interleaved for stereo, and updates history.
 void mp3SynthesizeGranule (float* history, const float* granule, int slots, int channels, int16_t* pcm, float* work);
+// The same in steps, so that the granules of one frame share one pass over the history:
+// load the history into work, transform each granule's slots into work (firstSlot counts
+// the slots of the frame's granules before it), window all slots into pcm, store the last
+// 15 slots back as the history. mp3SynthesizeGranule is these four for one granule. A
+// granule has 12 slots (layers I and II) or 18 (layer III).
+void mp3SynthLoadHistory (const float* history, float* work);
+void mp3SynthTransform (const float* granule, int slots, int channels, float* work, int firstSlot);
+void mp3SynthWindow (const float* work, int slots, int channels, int16_t* pcm);
+void mp3SynthStoreHistory (float* history, const float* work, int slots, int channels);
 // The single-sample rounding used for slot positions 0 and 16.
 int16_t mp3ScalePcm (float x);
 
@@ -105,7 +122,7 @@ extern const float mp3WindowShort[12];
 extern const float mp3SynthDct[32][32]; // cos((2k + 1) m pi / 64) in history order
 extern const float mp3DctTwiddle[31]; // fast DCT butterflies, see Mp3Synth.cpp
 extern const int32_t mp3SynthWindowD[257]; // the standard's D[0..256] x 65536
-extern const float mp3SynthWin[8][4][16]; // D rearranged for the folded windowing (j = 1..16)
+alignas (16) extern const float mp3SynthWin[8][4][16]; // D rearranged for the folded windowing (j = 1..16)
 
 // Huffman decoding (Mp3HuffmanTables.cpp). An entry >= 0 is a leaf:
 // (length << 8) | (x << 4) | y; an entry < 0 points to a sub-table: -((offset << 4) | bits).

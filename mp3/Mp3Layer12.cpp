@@ -47,11 +47,49 @@ float scaleFactor (int index, int allocClass)
     return static_cast<float> (1 << (21 - index / 3)) * mp3L12Multipliers[allocClass - 2][index % 3];
 }
 
+// A reader for the side information and the sample codes: one unaligned 64-bit load per
+// field instead of a byte loop, with the same rules as mp3GetBits (nothing at or past the limit is touched; a
+// code that would cross the limit reads as 0 and still moves the position on).
+struct SampleReader
+{
+    const uint8_t* data;
+    int pos;
+    int limit;
+    int limitBytes;
+
+    explicit SampleReader (const Mp3BitReader* br)
+        : data (br->data), pos (br->pos), limit (br->limit), limitBytes ((br->limit + 7) >> 3)
+    {
+    }
+
+    uint32_t get (int n) // 1..24 bits
+    {
+        const int start = pos;
+        pos = start + n;
+        if (start < 0 || start + n > limit)
+            return 0;
+        const int byte = start >> 3;
+        uint64_t word = 0;
+        if (byte + 8 <= limitBytes)
+        {
+            std::memcpy (&word, data + byte, 8);
+            word = __builtin_bswap64 (word);
+        }
+        else
+        {
+            for (int i = 0; i < 8; ++i)
+                word = (word << 8) | (byte + i < limitBytes ? data[byte + i] : 0u);
+        }
+        return static_cast<uint32_t> ((word << (start & 7)) >> (64 - n));
+    }
+};
+
 } // namespace
 
 void mp3ReadL12ScaleInfo (const uint8_t* header, Mp3BitReader* br, Mp3L12ScaleInfo* info)
 {
     std::memset (info, 0, sizeof (*info));
+    SampleReader r (br);
     const int mode = mp3HeaderMode (header);
     const int stereoBound = mode == 3 ? 0 : (mode == 1 ? 4 + 4 * mp3HeaderModeExtension (header) : 32);
 
@@ -74,10 +112,10 @@ void mp3ReadL12ScaleInfo (const uint8_t* header, Mp3BitReader* br, Mp3L12ScaleIn
         --segmentLeft;
         const uint8_t* map = segment->map;
         const int bits = segment->bits;
-        const uint8_t first = map[mp3GetBits (br, bits)];
+        const uint8_t first = map[r.get (bits)];
         info->allocClass[2 * sb] = first;
         if (sb < stereoBands)
-            info->allocClass[2 * sb + 1] = map[mp3GetBits (br, bits)];
+            info->allocClass[2 * sb + 1] = map[r.get (bits)];
         else
             info->allocClass[2 * sb + 1] = stereoBands == 0 ? 0 : first;
     }
@@ -88,7 +126,7 @@ void mp3ReadL12ScaleInfo (const uint8_t* header, Mp3BitReader* br, Mp3L12ScaleIn
         if (info->allocClass[i] == 0)
             info->selector[i] = 6;
         else
-            info->selector[i] = layer1 ? 2 : static_cast<uint8_t> (mp3GetBits (br, selectorBits));
+            info->selector[i] = layer1 ? 2 : static_cast<uint8_t> (r.get (selectorBits));
     }
 
     for (int i = 0; i < 2 * totalBands; ++i)
@@ -107,7 +145,7 @@ void mp3ReadL12ScaleInfo (const uint8_t* header, Mp3BitReader* br, Mp3L12ScaleIn
         for (int part = 0; part < 3; ++part)
         {
             if (mask & (4 >> part))
-                previous = scaleFactor (static_cast<int> (mp3GetBits (br, scaleIndexBits)), allocClass);
+                previous = scaleFactor (static_cast<int> (r.get (scaleIndexBits)), allocClass);
             out[part] = previous;
         }
     }
@@ -115,42 +153,189 @@ void mp3ReadL12ScaleInfo (const uint8_t* header, Mp3BitReader* br, Mp3L12ScaleIn
     // The second channel above the stereo bound shares the first channel's samples.
     for (int sb = stereoBands; sb < totalBands; ++sb)
         info->allocClass[2 * sb + 1] = 0;
+    br->pos = r.pos;
 }
+
+namespace
+{
+
+// The three samples of every grouped code (classes 17, 18, 19: 3, 5 or 9 levels in 5, 7 or
+// 10 bits), so that splitting a code costs a load instead of two divisions per sample.
+struct GroupedCode
+{
+    int8_t v[3];
+};
+
+template <int Levels, int Bits>
+struct GroupedTable
+{
+    GroupedCode codes[1 << Bits];
+
+    constexpr GroupedTable() : codes()
+    {
+        for (int c = 0; c < (1 << Bits); ++c)
+        {
+            int code = c;
+            for (int k = 0; k < 3; ++k)
+            {
+                codes[c].v[k] = static_cast<int8_t> (code % Levels - Levels / 2);
+                code /= Levels;
+            }
+        }
+    }
+};
+
+constexpr GroupedTable<3, 5> grouped3;
+constexpr GroupedTable<5, 7> grouped5;
+constexpr GroupedTable<9, 10> grouped9;
+
+const GroupedCode* groupedCodes (int allocClass)
+{
+    return allocClass == 17 ? grouped3.codes : (allocClass == 18 ? grouped5.codes : grouped9.codes);
+}
+
+// Reads the samples of one entry for one round (groupSize of them) into out[0..groupSize),
+// each multiplied by factor; with Shared, out2 gets them multiplied by factor2 as well
+// (the second channel above the stereo bound).
+template <bool Shared>
+inline void readEntry (SampleReader& r, int allocClass, int groupSize, float factor, float* out, float factor2,
+                       float* out2)
+{
+    if (allocClass <= 16)
+    {
+        const int bias = (1 << (allocClass - 1)) - 1;
+        int codes[3];
+        const int start = r.pos;
+        const int byte = start >> 3;
+        if (groupSize == 3 && start + 3 * allocClass <= r.limit && byte + 8 <= r.limitBytes)
+        {
+            // All three codes of a layer II group (at most 7 + 48 bits) from one load.
+            uint64_t word;
+            std::memcpy (&word, r.data + byte, 8);
+            word = __builtin_bswap64 (word) << (start & 7);
+            const uint32_t mask = (1u << allocClass) - 1u;
+            codes[0] = static_cast<int> (word >> (64 - allocClass));
+            codes[1] = static_cast<int> ((word >> (64 - 2 * allocClass)) & mask);
+            codes[2] = static_cast<int> ((word >> (64 - 3 * allocClass)) & mask);
+            r.pos = start + 3 * allocClass;
+        }
+        else
+        {
+            for (int k = 0; k < groupSize; ++k)
+                codes[k] = static_cast<int> (r.get (allocClass));
+        }
+        for (int k = 0; k < groupSize; ++k)
+        {
+            const float v = static_cast<float> (codes[k] - bias);
+            out[k] = v * factor;
+            if (Shared)
+                out2[k] = v * factor2;
+        }
+        return;
+    }
+    static const uint8_t codeBits[3] = { 5, 7, 10 };
+    const GroupedCode& g = groupedCodes (allocClass)[r.get (codeBits[allocClass - 17])];
+    for (int k = 0; k < groupSize; ++k)
+    {
+        const float v = static_cast<float> (g.v[k]);
+        out[k] = v * factor;
+        if (Shared)
+            out2[k] = v * factor2;
+    }
+}
+
+// Zeroes the 4 (layer I) or 12 (layer II) slots of one pass in a row (no library call for
+// so few bytes).
+inline void zeroSlots (float* out, int slots)
+{
+    for (int k = 0; k < 12; k += 4)
+    {
+        if (k >= slots)
+            break;
+        out[k] = out[k + 1] = out[k + 2] = out[k + 3] = 0.0f;
+    }
+}
+
+} // namespace
 
 int mp3DequantizeL12Granule (float* granule, Mp3BitReader* br, const Mp3L12ScaleInfo* info, int groupSize)
 {
     // granule points at the first free slot of channel 0; channel 1 is 576 floats on.
+    SampleReader r (br);
     for (int round = 0; round < 4; ++round)
     {
         const int slot = round * groupSize;
         for (int i = 0; i < 2 * info->totalBands; ++i)
         {
             const int allocClass = info->allocClass[i];
-            if (allocClass == 0)
-                continue;
-            float* out = granule + (i & 1) * 576 + (i >> 1) * 18 + slot;
-            if (allocClass <= 16)
-            {
-                const int bias = (1 << (allocClass - 1)) - 1;
-                for (int k = 0; k < groupSize; ++k)
-                    out[k] = static_cast<float> (static_cast<int> (mp3GetBits (br, allocClass)) - bias);
-            }
-            else
-            {
-                // Three samples share one code of 5, 7 or 10 bits (3, 5 or 9 levels).
-                static const uint8_t codeBits[3] = { 5, 7, 10 };
-                static const uint8_t levels[3] = { 3, 5, 9 };
-                const int levelCount = levels[allocClass - 17];
-                unsigned code = mp3GetBits (br, codeBits[allocClass - 17]);
-                for (int k = 0; k < groupSize; ++k)
-                {
-                    out[k] = static_cast<float> (static_cast<int> (code % levelCount) - levelCount / 2);
-                    code /= levelCount;
-                }
-            }
+            if (allocClass != 0)
+                readEntry<false> (r, allocClass, groupSize, 1.0f, granule + (i & 1) * 576 + (i >> 1) * 18 + slot,
+                                  0.0f, nullptr);
         }
     }
+    br->pos = r.pos;
     return groupSize * 4;
+}
+
+void mp3DecodeL12Part (float* granule, Mp3BitReader* br, const Mp3L12ScaleInfo* info, int groupSize, int part,
+                       int channels)
+{
+    // The entries that carry samples, in bitstream order, with where their samples go and
+    // this part's factors; the slots of the others are zeroed once for the whole pass.
+    struct Entry
+    {
+        float* out;
+        float* shared; // the second channel above the stereo bound, or null
+        float factor;
+        float sharedFactor;
+        int allocClass;
+    };
+    Entry entries[64];
+    int count = 0;
+    const int passSlots = 4 * groupSize;
+    const int totalBands = info->totalBands;
+    const int stereoBands = info->stereoBands;
+    for (int sb = 0; sb < totalBands; ++sb)
+    {
+        float* left = granule + sb * 18;
+        float* right = left + 576;
+        const int leftClass = info->allocClass[2 * sb];
+        const float leftFactor = info->scale[6 * sb + part];
+        const float rightFactor = info->scale[6 * sb + 3 + part];
+        // Above the stereo bound the second channel plays the first one's samples.
+        const bool shared = sb >= stereoBands && channels == 2;
+        if (leftClass != 0)
+            entries[count++] = { left, shared ? right : nullptr, leftFactor, rightFactor, leftClass };
+        else
+        {
+            zeroSlots (left, passSlots);
+            if (shared)
+                zeroSlots (right, passSlots);
+        }
+        if (sb < stereoBands)
+        {
+            const int rightClass = info->allocClass[2 * sb + 1];
+            if (rightClass != 0)
+                entries[count++] = { right, nullptr, rightFactor, 0.0f, rightClass };
+            else
+                zeroSlots (right, passSlots);
+        }
+    }
+
+    SampleReader r (br);
+    for (int round = 0; round < 4; ++round)
+    {
+        const int slot = round * groupSize;
+        for (int i = 0; i < count; ++i)
+        {
+            const Entry& e = entries[i];
+            if (e.shared != nullptr)
+                readEntry<true> (r, e.allocClass, groupSize, e.factor, e.out + slot, e.sharedFactor, e.shared + slot);
+            else
+                readEntry<false> (r, e.allocClass, groupSize, e.factor, e.out + slot, 0.0f, nullptr);
+        }
+    }
+    br->pos = r.pos;
 }
 
 void mp3ApplyL12ScaleFactors (const Mp3L12ScaleInfo* info, int part, float* granule)

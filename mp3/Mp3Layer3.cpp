@@ -2,6 +2,10 @@
 // requantisation, stereo processing, reordering, alias reduction, IMDCT with overlap.
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "mp3/Mp3Internal.h"
 
 namespace
@@ -132,6 +136,41 @@ inline int decodePair (HuffReader& r, const Mp3HuffTable& t)
         r.skip (subBits);
     }
 }
+
+// ---- Count1 quadruples ----------------------------------------------------------------
+// A quadruple v, w, x, y (bits 3..0 of its code) inside one band is written as four
+// floats at once: lane c is +-factor when its bit is set, else 0, and the sign bits that
+// follow the code word go to the set lanes in order. Indexed by the quadruple and the next
+// four bits of the stream.
+struct Count1Lanes
+{
+    uint32_t set[16][4]; // all ones in the set lanes
+    uint32_t sign[16][16][4]; // [quad][next 4 bits]: the sign bit in each set lane
+    uint8_t count[16]; // sign bits taken
+    uint8_t last[16]; // lanes up to the last set one (0 for none)
+
+    constexpr Count1Lanes() : set(), sign(), count(), last()
+    {
+        for (int q = 0; q < 16; ++q)
+        {
+            int n = 0;
+            for (int c = 0; c < 4; ++c)
+            {
+                if (q & (8 >> c))
+                {
+                    set[q][c] = 0xFFFFFFFFu;
+                    for (int t = 0; t < 16; ++t)
+                        sign[q][t][c] = ((t >> (3 - n)) & 1) != 0 ? 0x80000000u : 0u;
+                    ++n;
+                    last[q] = static_cast<uint8_t> (c + 1);
+                }
+            }
+            count[q] = static_cast<uint8_t> (n);
+        }
+    }
+};
+
+constexpr Count1Lanes count1Lanes;
 
 // ---- Scale factors ------------------------------------------------------------------
 
@@ -401,16 +440,43 @@ int decodeSpectrum (Mp3Scratch* s, const Mp3L3GranuleInfo* gi, const BandFactors
             }
             if (r.position() > limit)
                 break; // the code word ran past the granule: drop it
+#if defined(__SSE2__)
+            while (line >= bandEnd && entry + 1 < bf->entries)
+                bandEnd += bands[++entry];
+            if (line + 4 <= bandEnd && line + 4 <= linesPerGranule)
+            {
+                const int next4 = static_cast<int> (r.cache >> 60);
+                const __m128i magnitude = _mm_and_si128 (
+                    _mm_castps_si128 (_mm_set1_ps (bf->factor[entry])),
+                    _mm_loadu_si128 (reinterpret_cast<const __m128i*> (count1Lanes.set[quad])));
+                const __m128i value = _mm_xor_si128 (
+                    magnitude, _mm_loadu_si128 (reinterpret_cast<const __m128i*> (count1Lanes.sign[quad][next4])));
+                _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + line), value);
+                const int taken = count1Lanes.count[quad];
+                r.cache <<= taken;
+                r.bits -= taken;
+                nonzeroEnd = quad != 0 ? line + count1Lanes.last[quad] : nonzeroEnd;
+                line += 4;
+                continue;
+            }
+#endif
+            // Which of the four values are non-zero is close to random, so each value is
+            // built without a branch: a set bit takes the next bit of the cache as its sign
+            // and gives +-factor, a clear one takes no bit and gives 0 (the line is zero
+            // already). The refill above left at least 57 bits for the code and 4 signs.
             for (int c = 0; c < 4 && line < linesPerGranule; ++c, ++line)
             {
                 while (line >= bandEnd && entry + 1 < bf->entries)
                     bandEnd += bands[++entry];
-                if (quad & (8 >> c))
-                {
-                    const float factor = bf->factor[entry];
-                    out[line] = r.get (1) ? -factor : factor;
-                    nonzeroEnd = line + 1;
-                }
+                const uint32_t set = static_cast<uint32_t> (quad >> (3 - c)) & 1u;
+                const uint32_t sign = static_cast<uint32_t> (r.cache >> 63) & set;
+                r.cache <<= set;
+                r.bits -= static_cast<int> (set);
+                uint32_t word;
+                std::memcpy (&word, &bf->factor[entry], sizeof (word));
+                word = (word & (0u - set)) ^ (sign << 31);
+                std::memcpy (&out[line], &word, sizeof (word));
+                nonzeroEnd = set != 0 ? line + 1 : nonzeroEnd;
             }
         }
     }

@@ -665,7 +665,7 @@ const int32_t mp3SynthWindowD[257] = {
 
 // Folded window for j = 1..16 at index j - 1: [t][0] = D[64t + j], [t][1] = D[64t + 32 + j],
 // [t][2] = D[64t + 32 - j], [t][3] = D[64t + 64 - j] (0 past D[511]).
-const float mp3SynthWin[8][4][16] = {
+alignas (16) const float mp3SynthWin[8][4][16] = {
     {
         {-1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -2.0f, -2.0f, -2.0f, -2.0f, -3.0f, -3.0f, -4.0f, -4.0f, -5.0f, -5.0f},
         {-31.0f, -35.0f, -38.0f, -41.0f, -45.0f, -49.0f, -53.0f, -58.0f, -63.0f, -68.0f, -73.0f, -79.0f, -85.0f, -91.0f, -97.0f, -104.0f},

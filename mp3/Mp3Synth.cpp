@@ -29,16 +29,62 @@ float windowD (int i)
     return i % 64 == 0 ? mirrored : -mirrored;
 }
 
-// Fast 32-point DCT-II, X[m] = sum_k x[k] cos((2k + 1) m pi / 64), of all 18 slots at once
-// (rows are sub-bands, 18 slots each, so every step is a loop over 18 adjacent floats).
+// Fast 32-point DCT-II, X[m] = sum_k x[k] cos((2k + 1) m pi / 64), of all slots at once
+// (rows are sub-bands, one float per slot, so every step is a loop over adjacent floats).
 // Even/odd split: with a[n] = x[n] + x[N-1-n] and b[n] = (x[n] - x[N-1-n]) / (2 cos(pi (2n+1) / 2N)),
 // X[2k] = DCT(a)[k] and X[2k+1] = DCT(b)[k] + DCT(b)[k+1].
-using Rows = float[18];
+// W is the row width: the slot count rounded up to whole vectors (12 for layers I and II,
+// 20 for the 18 slots of layer III), so the loops vectorise without a remainder.
+template <int W>
+using Rows = float[W];
 
-template <int N>
+// The loops over a row, four slots at a time.
+template <int W>
+inline void butterfly (const float* lo, const float* hi, float c, float* a, float* b)
+{
+#if defined(__SSE2__)
+    const __m128 cv = _mm_set1_ps (c);
+    for (int s = 0; s < W; s += 4)
+    {
+        const __m128 l = _mm_load_ps (lo + s);
+        const __m128 h = _mm_load_ps (hi + s);
+        _mm_store_ps (a + s, _mm_add_ps (l, h));
+        _mm_store_ps (b + s, _mm_mul_ps (_mm_sub_ps (l, h), cv));
+    }
+#else
+    for (int s = 0; s < W; ++s)
+    {
+        a[s] = lo[s] + hi[s];
+        b[s] = (lo[s] - hi[s]) * c;
+    }
+#endif
+}
+
+template <int W>
+inline void recombine (const float* a, const float* b, const float* b1, float* even, float* odd)
+{
+#if defined(__SSE2__)
+    for (int s = 0; s < W; s += 4)
+    {
+        _mm_store_ps (even + s, _mm_load_ps (a + s));
+        const __m128 bv = _mm_load_ps (b + s);
+        _mm_store_ps (odd + s, b1 != nullptr ? _mm_add_ps (bv, _mm_load_ps (b1 + s)) : bv);
+    }
+#else
+    for (int s = 0; s < W; ++s)
+    {
+        even[s] = a[s];
+        odd[s] = b1 != nullptr ? b[s] + b1[s] : b[s];
+    }
+#endif
+}
+
+template <int N, int W>
 struct FastDct
 {
-    static void run (Rows* x, Rows* scratch)
+    static_assert (W % 4 == 0, "rows are whole vectors");
+
+    static void run (Rows<W>* x, Rows<W>* scratch)
     {
         constexpr int half = N / 2;
         const float* twiddle = mp3DctTwiddle + (N == 32 ? 0 : N == 16 ? 16
@@ -46,61 +92,67 @@ struct FastDct
                                                           : N == 4    ? 28
                                                                       : 30);
         for (int n = 0; n < half; ++n)
-        {
-            const float c = twiddle[n];
-            const float* lo = x[n];
-            const float* hi = x[N - 1 - n];
-            float* a = scratch[n];
-            float* b = scratch[half + n];
-            for (int s = 0; s < 18; ++s)
-            {
-                a[s] = lo[s] + hi[s];
-                b[s] = (lo[s] - hi[s]) * c;
-            }
-        }
-        FastDct<half>::run (scratch, x);
-        FastDct<half>::run (scratch + half, x + half);
+            butterfly<W> (x[n], x[N - 1 - n], twiddle[n], scratch[n], scratch[half + n]);
+        FastDct<half, W>::run (scratch, x);
+        FastDct<half, W>::run (scratch + half, x + half);
         for (int k = 0; k < half; ++k)
-        {
-            const float* a = scratch[k];
-            const float* b = scratch[half + k];
-            float* even = x[2 * k];
-            float* odd = x[2 * k + 1];
-            if (k + 1 < half)
-            {
-                const float* b1 = scratch[half + k + 1];
-                for (int s = 0; s < 18; ++s)
-                {
-                    even[s] = a[s];
-                    odd[s] = b[s] + b1[s];
-                }
-            }
-            else
-            {
-                for (int s = 0; s < 18; ++s)
-                {
-                    even[s] = a[s];
-                    odd[s] = b[s];
-                }
-            }
-        }
+            recombine<W> (scratch[k], scratch[half + k], k + 1 < half ? scratch[half + k + 1] : nullptr, x[2 * k],
+                          x[2 * k + 1]);
     }
 };
 
-template <>
-struct FastDct<1>
+template <int W>
+struct FastDct<1, W>
 {
-    static void run (Rows*, Rows*) {}
+    static void run (Rows<W>*, Rows<W>*) {}
 };
 
-// 32-point DCT of every slot column of one channel into the history layout:
-// out[s * slotFloats + r] = X[16 + r] for r < 16, X[31 - r] above.
-void slotDct (const float* subbands, int slots, float* out)
+// 32-point DCT of every slot column of one channel (granule rows of 18 floats) into the
+// history layout: out[s * slotFloats + r] = X[16 + r] for r < 16, X[31 - r] above.
+template <int W, int Slots>
+void slotDct (const float* subbands, float* out)
 {
-    Rows x[32];
-    Rows scratch[32];
-    std::memcpy (x, subbands, sizeof (x));
-    FastDct<32>::run (x, scratch);
+    constexpr int slots = Slots;
+    alignas (16) Rows<W> x[32];
+    alignas (16) Rows<W> scratch[32];
+    for (int sb = 0; sb < 32; ++sb)
+    {
+        for (int s = 0; s < slots; ++s)
+            x[sb][s] = subbands[sb * 18 + s];
+        for (int s = slots; s < W; ++s)
+            x[sb][s] = 0.0f;
+    }
+    FastDct<32, W>::run (x, scratch);
+#if defined(__SSE2__)
+    // Rows to slots, four by four: a 4 x 4 transpose gives four rows of one slot.
+    for (int s0 = 0; s0 < slots; s0 += 4)
+    {
+        const int count = slots - s0 < 4 ? slots - s0 : 4;
+        for (int r = 0; r < 16; r += 4)
+        {
+            // Rows 16 + r .. 19 + r go to positions r .. r + 3 in order; rows 12 - r .. 15 - r
+            // to positions 16 + r .. 19 + r in reverse.
+            __m128 a0 = _mm_load_ps (x[16 + r] + s0);
+            __m128 a1 = _mm_load_ps (x[17 + r] + s0);
+            __m128 a2 = _mm_load_ps (x[18 + r] + s0);
+            __m128 a3 = _mm_load_ps (x[19 + r] + s0);
+            _MM_TRANSPOSE4_PS (a0, a1, a2, a3);
+            __m128 b0 = _mm_load_ps (x[15 - r] + s0);
+            __m128 b1 = _mm_load_ps (x[14 - r] + s0);
+            __m128 b2 = _mm_load_ps (x[13 - r] + s0);
+            __m128 b3 = _mm_load_ps (x[12 - r] + s0);
+            _MM_TRANSPOSE4_PS (b0, b1, b2, b3);
+            const __m128 forward[4] = { a0, a1, a2, a3 };
+            const __m128 backward[4] = { b0, b1, b2, b3 };
+            for (int k = 0; k < count; ++k)
+            {
+                float* o = out + (s0 + k) * slotFloats;
+                _mm_storeu_ps (o + r, forward[k]);
+                _mm_storeu_ps (o + 16 + r, backward[k]);
+            }
+        }
+    }
+#else
     for (int s = 0; s < slots; ++s)
     {
         float* o = out + s * slotFloats;
@@ -109,6 +161,7 @@ void slotDct (const float* subbands, int slots, float* out)
         for (int r = 16; r < 32; ++r)
             o[r] = x[31 - r][s];
     }
+#endif
 }
 
 // Converts 32 samples per channel, clamping to [-32768, 32767] and rounding to nearest
@@ -156,43 +209,36 @@ void storePcm (const float (*slot)[32], int channels, int16_t* out)
 // The 16-wide part of the windowed sums of one slot for every channel:
 // out[j] = sum_t P_a[j] D[64t + j] - Q_b[j] D[64t + 32 + j] and
 // out[32 - j] = -sum_t P_a[j] D[64t + 32 - j] + Q_b[j] D[64t + 64 - j], with a the slot
-// 2t back and b the one before it. Both channels share each window load.
-void windowSlot (const float* work, int n, int channels, float (*lo)[16], float (*hi)[16])
+// 2t back and b the one before it. Both channels share each window load. The channel
+// count is a template parameter so that the tap loop unrolls into straight code.
+template <int Channels>
+inline void windowSlot (const float* work, int n, float (*lo)[16], float (*hi)[16])
 {
 #if defined(__SSE2__)
-    for (int g = 0; g < 16; g += 4)
+    // One channel at a time keeps the two accumulators and two inputs in registers and
+    // lets every window factor be an aligned memory operand of its multiply.
+    for (int ch = 0; ch < Channels; ++ch)
     {
-        __m128 lo0 = _mm_setzero_ps();
-        __m128 hi0 = _mm_setzero_ps();
-        __m128 lo1 = _mm_setzero_ps();
-        __m128 hi1 = _mm_setzero_ps();
-        for (int t = 0; t < 8; ++t)
+        for (int g = 0; g < 16; g += 4)
         {
-            const __m128 w0 = _mm_loadu_ps (mp3SynthWin[t][0] + g);
-            const __m128 w1 = _mm_loadu_ps (mp3SynthWin[t][1] + g);
-            const __m128 w2 = _mm_loadu_ps (mp3SynthWin[t][2] + g);
-            const __m128 w3 = _mm_loadu_ps (mp3SynthWin[t][3] + g);
-            const float* a = work + (n - 2 * t) * slotFloats + 1 + g;
-            const float* b = work + (n - 2 * t - 1) * slotFloats + 16 + g;
-            const __m128 p0 = _mm_loadu_ps (a);
-            const __m128 q0 = _mm_loadu_ps (b);
-            lo0 = _mm_add_ps (lo0, _mm_sub_ps (_mm_mul_ps (p0, w0), _mm_mul_ps (q0, w1)));
-            hi0 = _mm_sub_ps (hi0, _mm_add_ps (_mm_mul_ps (p0, w2), _mm_mul_ps (q0, w3)));
-            if (channels == 2)
+            __m128 lov = _mm_setzero_ps();
+            __m128 hiv = _mm_setzero_ps();
+#pragma GCC unroll 8
+            for (int t = 0; t < 8; ++t)
             {
-                const __m128 p1 = _mm_loadu_ps (a + 32);
-                const __m128 q1 = _mm_loadu_ps (b + 32);
-                lo1 = _mm_add_ps (lo1, _mm_sub_ps (_mm_mul_ps (p1, w0), _mm_mul_ps (q1, w1)));
-                hi1 = _mm_sub_ps (hi1, _mm_add_ps (_mm_mul_ps (p1, w2), _mm_mul_ps (q1, w3)));
+                const __m128 p = _mm_loadu_ps (work + (n - 2 * t) * slotFloats + ch * 32 + 1 + g);
+                const __m128 q = _mm_loadu_ps (work + (n - 2 * t - 1) * slotFloats + ch * 32 + 16 + g);
+                lov = _mm_add_ps (lov, _mm_sub_ps (_mm_mul_ps (p, _mm_load_ps (mp3SynthWin[t][0] + g)),
+                                                   _mm_mul_ps (q, _mm_load_ps (mp3SynthWin[t][1] + g))));
+                hiv = _mm_sub_ps (hiv, _mm_add_ps (_mm_mul_ps (p, _mm_load_ps (mp3SynthWin[t][2] + g)),
+                                                   _mm_mul_ps (q, _mm_load_ps (mp3SynthWin[t][3] + g))));
             }
+            _mm_store_ps (lo[ch] + g, lov);
+            _mm_store_ps (hi[ch] + g, hiv);
         }
-        _mm_store_ps (lo[0] + g, lo0);
-        _mm_store_ps (hi[0] + g, hi0);
-        _mm_store_ps (lo[1] + g, lo1);
-        _mm_store_ps (hi[1] + g, hi1);
     }
 #else
-    for (int ch = 0; ch < channels; ++ch)
+    for (int ch = 0; ch < Channels; ++ch)
     {
         for (int j = 0; j < 16; ++j)
             lo[ch][j] = hi[ch][j] = 0.0f;
@@ -210,9 +256,28 @@ void windowSlot (const float* work, int n, int channels, float (*lo)[16], float 
 #endif
 }
 
-} // namespace
+// Puts the windowed sums of one channel into slot order: o[j] = lo[j - 1] and
+// o[32 - j] = hi[j - 1] for j = 1..16 (o[0] and o[16] are then set by the caller).
+void placeSlot (const float* lo, const float* hi, float* o)
+{
+#if defined(__SSE2__)
+    for (int g = 0; g < 16; g += 4)
+    {
+        // hi[g..g+3] go to o[32 - g - 1 .. 32 - g - 4], reversed.
+        const __m128 h = _mm_load_ps (hi + g);
+        _mm_storeu_ps (o + 28 - g, _mm_shuffle_ps (h, h, _MM_SHUFFLE (0, 1, 2, 3)));
+    }
+    for (int g = 0; g < 16; g += 4)
+        _mm_storeu_ps (o + 1 + g, _mm_load_ps (lo + g));
+#else
+    for (int j = 1; j <= 16; ++j)
+        o[32 - j] = hi[j - 1];
+    for (int j = 1; j <= 16; ++j)
+        o[j] = lo[j - 1];
+#endif
+}
 
-int16_t mp3ScalePcm (float x)
+inline int16_t scalePcm (float x)
 {
     if (x != x)
         return 0;
@@ -226,12 +291,9 @@ int16_t mp3ScalePcm (float x)
     return static_cast<int16_t> (t);
 }
 
-void mp3SynthesizeGranule (float* history, const float* granule, int slots, int channels, int16_t* pcm, float* work)
+template <int Channels>
+void windowSlots (const float* work, int slots, int16_t* pcm)
 {
-    std::memcpy (work, history, historySlots * slotFloats * sizeof (float));
-    for (int ch = 0; ch < channels; ++ch)
-        slotDct (granule + ch * 576, slots, work + historySlots * slotFloats + ch * 32);
-
     float d0[8];
     float d32[8];
     float d48[8];
@@ -249,9 +311,9 @@ void mp3SynthesizeGranule (float* history, const float* granule, int slots, int 
         // (j = 16) is computed along to keep the loop 16 wide and then dropped.
         alignas (16) float lo[2][16];
         alignas (16) float hi[2][16];
-        windowSlot (work, n, channels, lo, hi);
+        windowSlot<Channels> (work, n, lo, hi);
         alignas (16) float slot[2][32];
-        for (int ch = 0; ch < channels; ++ch)
+        for (int ch = 0; ch < Channels; ++ch)
         {
             float out0 = 0.0f;
             float out16 = 0.0f;
@@ -263,24 +325,52 @@ void mp3SynthesizeGranule (float* history, const float* granule, int slots, int 
                 out16 -= b[31] * d48[t];
             }
             float* o = slot[ch];
+            placeSlot (lo[ch], hi[ch], o);
             o[0] = out0;
             o[16] = out16;
-            for (int j = 1; j < 16; ++j)
-            {
-                o[j] = lo[ch][j - 1];
-                o[32 - j] = hi[ch][j - 1];
-            }
         }
-        int16_t* out = pcm + s * 32 * channels;
-        storePcm (slot, channels, out);
+        int16_t* out = pcm + s * 32 * Channels;
+        storePcm (slot, Channels, out);
         // Positions 0 and 16 take the one-at-a-time rounding.
-        for (int ch = 0; ch < channels; ++ch)
+        for (int ch = 0; ch < Channels; ++ch)
         {
-            out[ch] = mp3ScalePcm (slot[ch][0]);
-            out[16 * channels + ch] = mp3ScalePcm (slot[ch][16]);
+            out[ch] = scalePcm (slot[ch][0]);
+            out[16 * Channels + ch] = scalePcm (slot[ch][16]);
         }
     }
+}
 
+} // namespace
+
+int16_t mp3ScalePcm (float x) { return scalePcm (x); }
+
+void mp3SynthLoadHistory (const float* history, float* work)
+{
+    std::memcpy (work, history, historySlots * slotFloats * sizeof (float));
+}
+
+void mp3SynthTransform (const float* granule, int slots, int channels, float* work, int firstSlot)
+{
+    float* out = work + (historySlots + firstSlot) * slotFloats;
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        if (slots == 12)
+            slotDct<12, 12> (granule + ch * 576, out + ch * 32);
+        else
+            slotDct<20, 18> (granule + ch * 576, out + ch * 32);
+    }
+}
+
+void mp3SynthWindow (const float* work, int slots, int channels, int16_t* pcm)
+{
+    if (channels == 2)
+        windowSlots<2> (work, slots, pcm);
+    else
+        windowSlots<1> (work, slots, pcm);
+}
+
+void mp3SynthStoreHistory (float* history, const float* work, int slots, int channels)
+{
     // Keep the last 15 slots; a single channel keeps only its own positions.
     const float* tail = work + slots * slotFloats;
     if (channels == 2)
@@ -292,4 +382,12 @@ void mp3SynthesizeGranule (float* history, const float* granule, int slots, int 
         for (int s = 0; s < historySlots; ++s)
             std::memcpy (history + s * slotFloats, tail + s * slotFloats, 32 * sizeof (float));
     }
+}
+
+void mp3SynthesizeGranule (float* history, const float* granule, int slots, int channels, int16_t* pcm, float* work)
+{
+    mp3SynthLoadHistory (history, work);
+    mp3SynthTransform (granule, slots, channels, work, 0);
+    mp3SynthWindow (work, slots, channels, pcm);
+    mp3SynthStoreHistory (history, work, slots, channels);
 }

@@ -5,12 +5,9 @@
 using namespace ReverbPanelLook;
 
 const std::array<RowSpec, numEarefParameters> earefRows { {
-    { earefDryLevel, RowKind::bar, ValueFormat::whole, "dry-wet ratio", true,
-      { { 10, 10, 50, 38 }, { 25, 50, 16, 120 }, { 13, 172, 40, 20 } }, earefWetLevel },
-    { earefWetLevel, RowKind::bar, ValueFormat::whole, nullptr, false,
-      { { 50, 10, 50, 38 }, { 65, 50, 16, 120 }, { 53, 172, 40, 20 } } },
-    { earefProgram, RowKind::list, ValueFormat::whole, "Reflection Type", true,
-      { { 120, 215, 90, 26 }, { 120, 240, 103, 181 }, {} } },
+    { earefDryLevel, RowKind::bar, ValueFormat::whole, "dry-wet ratio", true, { { 10, 10, 50, 38 }, { 25, 50, 16, 120 }, { 13, 172, 40, 20 } }, earefWetLevel },
+    { earefWetLevel, RowKind::bar, ValueFormat::whole, nullptr, false, { { 50, 10, 50, 38 }, { 65, 50, 16, 120 }, { 53, 172, 40, 20 } } },
+    { earefProgram, RowKind::list, ValueFormat::whole, "Reflection Type", true, { { 120, 215, 90, 26 }, { 120, 240, 103, 181 }, {} } },
     { earefSize, RowKind::knob, ValueFormat::whole, nullptr, true, knobAt (120, 18) },
     { earefWidth, RowKind::knob, ValueFormat::whole, nullptr, true, knobAt (206, 18) },
     { earefLowCut, RowKind::knob, ValueFormat::whole, nullptr, true, knobAt (120, 110) },

@@ -16,6 +16,8 @@ juce::String formatValue (float value, const char* unit, ValueFormat format)
         case ValueFormat::twoDecimals:
             text = juce::String::formatted ("%.2f", (double) value);
             break;
+        case ValueFormat::percent:
+            return formatValue (value * 100.0f, unit, ValueFormat::whole);
         case ValueFormat::whole:
         default:
             // Truncated toward zero, as a C cast does; values outside int's
@@ -38,6 +40,7 @@ double stepFor (ValueFormat format) noexcept
         case ValueFormat::oneDecimal:
             return 0.1;
         case ValueFormat::twoDecimals:
+        case ValueFormat::percent:
             return 0.01;
         case ValueFormat::whole:
         default:
@@ -67,7 +70,9 @@ void setUpSlider (juce::Slider& slider, SliderKind kind, const ReverbParameter& 
                   double step, double value, juce::Slider::Listener* listener,
                   juce::LookAndFeel* knobLook)
 {
-    slider.setSliderStyle (kind == SliderKind::bar ? juce::Slider::LinearBarVertical : juce::Slider::Rotary);
+    slider.setSliderStyle (kind == SliderKind::bar          ? juce::Slider::LinearBarVertical
+                           : kind == SliderKind::horizontal ? juce::Slider::LinearHorizontal
+                                                            : juce::Slider::Rotary);
     slider.setRange (parameter.minimum, parameter.maximum, step);
     slider.setColour (juce::Slider::backgroundColourId, juce::Colour (sliderBackgroundColour));
     slider.setColour (juce::Slider::trackColourId, juce::Colour (sliderTrackColour));
@@ -160,9 +165,17 @@ void RowTable::build (juce::Component& parent, const std::function<float (std::u
             continue;
         }
 
-        const auto kind = row.kind == RowKind::bar ? SliderKind::bar : SliderKind::knob;
+        const auto kind = row.kind == RowKind::bar          ? SliderKind::bar
+                          : row.kind == RowKind::horizontal ? SliderKind::horizontal
+                                                            : SliderKind::knob;
         setUpSlider (*w.slider, kind, parameter, stepFor (row.format), v, nullptr, &knobLook);
         setUpValueLabel (*w.value, formatValue (v, parameter.unit, row.format));
+
+        if (row.kind == RowKind::horizontal)
+        {
+            w.name->setJustificationType (juce::Justification::left);
+            w.value->setJustificationType (juce::Justification::left);
+        }
 
         w.slider->onValueChange = [slider = w.slider, label = w.value, &row, &parameter, send]
         {

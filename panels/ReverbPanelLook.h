@@ -30,7 +30,8 @@ enum class ValueFormat
 {
     whole,
     oneDecimal,
-    twoDecimals
+    twoDecimals,
+    percent // a 0 .. 1 value as "%d" of (int) (value x 100), step 0.01
 };
 
 juce::String formatValue (float value, const char* unit, ValueFormat format = ValueFormat::whole);
@@ -41,7 +42,8 @@ double stepFor (ValueFormat format) noexcept;
 enum class SliderKind
 {
     bar,
-    knob
+    knob,
+    horizontal
 };
 
 /** White, centred, 13-pixel name text. */
@@ -109,7 +111,8 @@ enum class RowKind
 {
     bar, // a vertical bar with its value label
     knob, // a rotary knob, in the panel's knob look, with its value label
-    list // a caption over one of the panel's lists, which is the row's control
+    list, // a caption over one of the panel's lists, which is the row's control
+    horizontal // a linear horizontal slider; its caption and value label are left-aligned
 };
 
 /** One row of a panel, as data. */
@@ -138,7 +141,9 @@ using SendParameter = std::function<void (std::uint32_t index, float value)>;
 
 /** A panel's row table bound to its parameter table and to its widgets.
     Widgets are found by parameter index, so a panel keeps one array each of
-    name labels, sliders and value labels, indexed like its engine. */
+    name labels, sliders and value labels, indexed like its engine. Both
+    tables must have static storage (namespace-scope constants): the sliders'
+    callbacks refer to their rows. */
 class RowTable
 {
 public:

@@ -62,25 +62,56 @@ juce::String AudioFileSource::extensionOf (const juce::String& fullPath)
     return fullPath.substring (dot);
 }
 
-void AudioFileSource::unload()
+std::unique_ptr<juce::AudioBuffer<float>> AudioFileSource::unload() noexcept
 {
-    fileBuffer.reset();
     playPosition = 0;
+    return std::move (fileBuffer);
 }
 
 double AudioFileSource::load (juce::File file)
 {
     playPosition = 0;
+    auto decoded = decode (file);
+    const auto rate = decoded.rate;
+
+    if (rate > 0.0)
+        install (std::move (decoded));
+
+    return rate;
+}
+
+double AudioFileSource::loadMp3 (juce::File file)
+{
+    playPosition = 0;
+    auto decoded = decodeMp3 (file);
+    const auto rate = decoded.rate;
+
+    if (rate > 0.0)
+        install (std::move (decoded));
+
+    return rate;
+}
+
+std::unique_ptr<juce::AudioBuffer<float>> AudioFileSource::install (Decoded&& decoded) noexcept
+{
+    auto previous = std::move (fileBuffer);
+    fileBuffer = std::move (decoded.buffer);
+    playPosition = 0;
+    return previous;
+}
+
+AudioFileSource::Decoded AudioFileSource::decode (juce::File file)
+{
     juce::Logger::writeToLog (file.getFullPathName());
 
     if (! canRead (file))
         if (extensionOf (file.getFullPathName()).equalsIgnoreCase (".mp3"))
-            return loadMp3 (file);
+            return decodeMp3 (file);
 
     std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
 
     if (reader == nullptr)
-        return 0.0;
+        return {};
 
     const auto rate = reader->sampleRate;
     const auto channels = (int) reader->numChannels;
@@ -90,7 +121,7 @@ double AudioFileSource::load (juce::File file)
                               + " numSamples = " + juce::String (frames) + "\n");
 
     if (rate < minimumRate || channels != 2 || frames < minimumFrames)
-        return 0.0;
+        return {};
 
     // Uncompressed data cannot be longer than the file that holds it: a header
     // claiming more is truncated or crafted, and is refused before anything
@@ -102,27 +133,26 @@ double AudioFileSource::load (juce::File file)
     {
         const auto dataBytes = (double) frames * channels * (reader->bitsPerSample / 8);
         if (dataBytes > (double) file.getSize())
-            return 0.0;
+            return {};
     }
     else if ((double) frames * channels * 2.0 > (double) file.getSize() * maximumCompressionRatio)
     {
-        return 0.0;
+        return {};
     }
 
     auto buffer = allocateStereo (frames);
 
     if (buffer == nullptr)
-        return 0.0;
+        return {};
 
     // A reader that fails part-way (a corrupt or truncated file) is not loaded.
     if (! reader->read (buffer.get(), 0, (int) frames, 0, true, true))
-        return 0.0;
+        return {};
 
-    fileBuffer = std::move (buffer);
-    return rate;
+    return { rate, std::move (buffer) };
 }
 
-double AudioFileSource::loadMp3 (juce::File file)
+AudioFileSource::Decoded AudioFileSource::decodeMp3 (juce::File file)
 {
     // A fresh, all-zero decoder state needs no other preparation.
     auto decoder = std::make_unique<Mp3Decoder>();
@@ -135,19 +165,19 @@ double AudioFileSource::loadMp3 (juce::File file)
     std::unique_ptr<int16_t, decltype (&std::free)> samples (info.samples, &std::free);
 
     if (samples == nullptr || status != mp3StatusOk)
-        return 0.0;
+        return {};
 
     const auto frames = (juce::int64) (info.sampleCount / 2);
     juce::Logger::writeToLog ("\nsampleRate = " + juce::String (info.hz) + " chnum = " + juce::String (info.channels)
                               + " numSamples = " + juce::String (frames) + "\n");
 
     if (info.hz < minimumRate || info.channels != 2 || frames < minimumFrames)
-        return 0.0;
+        return {};
 
     auto buffer = allocateStereo (frames);
 
     if (buffer == nullptr)
-        return 0.0;
+        return {};
 
     auto* left = buffer->getWritePointer (0);
     auto* right = buffer->getWritePointer (1);
@@ -159,8 +189,7 @@ double AudioFileSource::loadMp3 (juce::File file)
         right[i] = (float) (s[2 * i + 1] / 32767.0);
     }
 
-    fileBuffer = std::move (buffer);
-    return (double) info.hz;
+    return { (double) info.hz, std::move (buffer) };
 }
 
 bool AudioFileSource::readNextBlock (float* const* channels)

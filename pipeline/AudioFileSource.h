@@ -12,7 +12,9 @@
 
     The buffer is replaced and dropped on the message thread and read on the
     processing thread; the owner keeps the two apart (see MainComponent's step
-    lock), so this class takes no lock of its own. */
+    lock), so this class takes no lock of its own. Decoding touches nothing
+    the processing thread reads: only install and unload need the steps kept
+    out. */
 class AudioFileSource
 {
 public:
@@ -26,15 +28,37 @@ public:
     /** Whether a registered reader claims the file by its extension. */
     bool canRead (juce::File file);
 
-    /** [message thread] Loads the whole file; its rate in Hz, or 0 when it is
-        rejected. A rejected file leaves the previous buffer as it was. */
+    /** A whole file read into memory: its rate in Hz and both channels, or a
+        rate of 0 and no buffer when the file is rejected. */
+    struct Decoded
+    {
+        double rate = 0.0;
+        std::unique_ptr<juce::AudioBuffer<float>> buffer;
+    };
+
+    /** [message thread] Reads and decodes the whole file without touching
+        what the processing thread reads, so no step has to wait for it. */
+    Decoded decode (juce::File file);
+
+    /** [message thread] The same through the program's own MP3 decoder. */
+    Decoded decodeMp3 (juce::File file);
+
+    /** [message thread, no step running] Makes a decoded file the loaded one
+        and rewinds. Only swaps pointers; returns the previous buffer so the
+        caller frees it once steps may run again. */
+    std::unique_ptr<juce::AudioBuffer<float>> install (Decoded&& decoded) noexcept;
+
+    /** [message thread, no step running] decode, then install when the file
+        is accepted: the file's rate in Hz, or 0 when it is rejected. A rejected
+        file leaves the previous buffer as it was. */
     double load (juce::File file);
 
-    /** [message thread] The same contract through the program's own MP3 decoder. */
+    /** [message thread, no step running] load through the program's own MP3 decoder. */
     double loadMp3 (juce::File file);
 
-    /** [message thread] Drops the loaded file and rewinds. */
-    void unload();
+    /** [message thread, no step running] Drops the loaded file and rewinds;
+        returns the buffer so the caller can free it once steps may run again. */
+    std::unique_ptr<juce::AudioBuffer<float>> unload() noexcept;
 
     /** [processing thread] Copies the next 1024 frames of each channel;
         false when nothing usable is loaded. */

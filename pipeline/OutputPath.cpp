@@ -11,38 +11,50 @@ int bridgedFrameCount (int numFrames, double deviceRate, int sourceRate) noexcep
     return (int) ((double) numFrames * deviceRate / (double) sourceRate);
 }
 
+namespace
+{
+// Output frame j of a block of numFrames converted on its own to outFrames,
+// by linear interpolation in single precision.
+inline float interpolated (const float* src, int numFrames, int outFrames, int j) noexcept
+{
+    const auto x = (float) ((long long) j * numFrames) / (float) outFrames;
+    const auto i = (int) x;
+    const auto f = x - (float) i;
+
+    if (i < numFrames - 1)
+        return (1.0f - f) * src[i] + f * src[i + 1];
+    if (i == numFrames - 1)
+        return src[i];
+    return 0.0f;
+}
+} // namespace
+
 int bridgeBlock (const float* const* in, int numFrames, int sourceRate,
                  double deviceRate, float* const* out) noexcept
+{
+    const auto outFrames = bridgedFrameCount (numFrames, deviceRate, sourceRate);
+    const bool equal = deviceRate == (double) sourceRate;
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int j = 0; j < outFrames; ++j)
+            out[ch][j] = equal ? in[ch][j] : interpolated (in[ch], numFrames, outFrames, j);
+
+    return outFrames;
+}
+
+int bridgeIntoRing (FloatRingBuffer& fifo, const float* const* in, int numFrames, int sourceRate,
+                    double deviceRate) noexcept
 {
     const auto outFrames = bridgedFrameCount (numFrames, deviceRate, sourceRate);
 
     if (deviceRate == (double) sourceRate)
     {
-        for (int ch = 0; ch < 2; ++ch)
-            for (int j = 0; j < outFrames; ++j)
-                out[ch][j] = in[ch][j];
+        queueFrames (fifo, in[0], in[1], outFrames);
         return outFrames;
     }
 
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        const float* src = in[ch];
-        float* dst = out[ch];
-
-        for (int j = 0; j < outFrames; ++j)
-        {
-            const auto x = (float) ((long long) j * numFrames) / (float) outFrames;
-            const auto i = (int) x;
-            const auto f = x - (float) i;
-
-            if (i < numFrames - 1)
-                dst[j] = (1.0f - f) * src[i] + f * src[i + 1];
-            else if (i == numFrames - 1)
-                dst[j] = src[i];
-            else
-                dst[j] = 0.0f;
-        }
-    }
+    for (int j = 0; j < outFrames; ++j)
+        fifo.writeFrame (interpolated (in[0], numFrames, outFrames, j), interpolated (in[1], numFrames, outFrames, j));
 
     return outFrames;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/FarEndSink.h"
 #include "core/FloatRingBuffer.h"
-
 
 /** The output side of the pipeline: rate bridging of processed blocks into the
     device's rate, and draining the output ring into a device buffer. Plain
@@ -17,6 +17,12 @@ int bridgedFrameCount (int numFrames, double deviceRate, int sourceRate) noexcep
         out must hold bridgedFrameCount() frames per channel. Returns that count. */
 int bridgeBlock (const float* const* in, int numFrames, int sourceRate,
                  double deviceRate, float* const* out) noexcept;
+
+/** [producer] Converts one block like bridgeBlock and appends it to the
+        ring frame by frame, so no scratch block is needed (nothing is
+        allocated). Returns the frames queued. */
+int bridgeIntoRing (FloatRingBuffer& fifo, const float* const* in, int numFrames, int sourceRate,
+                    double deviceRate) noexcept;
 
 /** [producer] Appends frames to the ring, left then right. */
 void queueFrames (FloatRingBuffer& fifo, const float* left, const float* right, int numFrames) noexcept;

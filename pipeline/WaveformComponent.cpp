@@ -21,47 +21,104 @@ WaveformComponent::Column WaveformComponent::columnOf (const float* samples, int
     return c;
 }
 
+namespace
+{
+// Room for a view as wide as a common screen from the start; wider views
+// grow the rings when they are laid out.
+constexpr int initialColumnCapacity = 2049;
+} // namespace
+
+WaveformComponent::WaveformComponent()
+    : leftRing ((size_t) initialColumnCapacity), rightRing ((size_t) initialColumnCapacity)
+{
+}
+
 void WaveformComponent::addBlock (const float* left, const float* right)
 {
     const auto l = columnOf (left, processBlockSize);
     const auto r = columnOf (right, processBlockSize);
-    const auto width = viewWidth.load (std::memory_order_relaxed);
 
     const juce::ScopedLock sl (columnLock);
+    const auto capacity = (int) leftRing.size();
 
-    if (leftColumns.size() > width)
+    // More columns than the view is wide: the oldest goes as the new one comes.
+    if (count > viewWidth)
     {
-        leftColumns.remove (0);
-        rightColumns.remove (0);
+        oldest = (oldest + 1) % capacity;
+        --count;
     }
 
-    leftColumns.add (l);
-    rightColumns.add (r);
+    const auto slot = (size_t) ((oldest + count) % capacity);
+    leftRing[slot] = l;
+    rightRing[slot] = r;
+    ++count;
 }
 
 void WaveformComponent::clear()
 {
     {
         const juce::ScopedLock sl (columnLock);
-        leftColumns.clearQuick();
-        rightColumns.clearQuick();
-        leftColumns.minimiseStorageOverheads();
-        rightColumns.minimiseStorageOverheads();
+        oldest = 0;
+        count = 0;
     }
     repaint();
 }
 
-void WaveformComponent::getColumns (juce::Array<Column>& left, juce::Array<Column>& right) const
+int WaveformComponent::getColumnCapacity() const
 {
     const juce::ScopedLock sl (columnLock);
-    left = leftColumns;
-    right = rightColumns;
+    return (int) leftRing.size();
+}
+
+void WaveformComponent::getColumns (juce::Array<Column>& left, juce::Array<Column>& right) const
+{
+    left.clearQuick();
+    right.clearQuick();
+    left.ensureStorageAllocated (getColumnCapacity());
+    right.ensureStorageAllocated (getColumnCapacity());
+
+    const juce::ScopedLock sl (columnLock);
+    const auto capacity = (int) leftRing.size();
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto slot = (size_t) ((oldest + i) % capacity);
+        left.add (leftRing[slot]);
+        right.add (rightRing[slot]);
+    }
 }
 
 void WaveformComponent::resized()
 {
-    // The processing thread trims the columns to the width it reads here.
-    viewWidth.store (getWidth(), std::memory_order_relaxed);
+    const auto width = juce::jmax (0, getWidth());
+    const auto needed = width + 1;
+
+    std::vector<Column> newLeft, newRight;
+    if (needed > getColumnCapacity())
+    {
+        // Allocated here, on the message thread, so addBlock never has to.
+        newLeft.resize ((size_t) needed);
+        newRight.resize ((size_t) needed);
+    }
+
+    const juce::ScopedLock sl (columnLock);
+
+    if (! newLeft.empty() && needed > (int) leftRing.size())
+    {
+        const auto capacity = (int) leftRing.size();
+        for (int i = 0; i < count; ++i)
+        {
+            const auto slot = (size_t) ((oldest + i) % capacity);
+            newLeft[(size_t) i] = leftRing[slot];
+            newRight[(size_t) i] = rightRing[slot];
+        }
+        leftRing.swap (newLeft);
+        rightRing.swap (newRight);
+        oldest = 0;
+    }
+
+    viewWidth = width;
+    // The old rings, if replaced, are freed as this returns, after the lock.
 }
 
 void WaveformComponent::handleCommandMessage (int commandId)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <atomic>
+#include <vector>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** The scrolling level display: one column (lowest, highest sample) per
@@ -17,13 +17,18 @@ public:
         bool operator== (const Column& other) const noexcept { return minimum == other.minimum && maximum == other.maximum; }
     };
 
-    WaveformComponent() = default;
+    WaveformComponent();
 
-    /** [processing thread] Appends one column per channel for a 1024-frame block. */
+    /** [processing thread] Appends one column per channel for a 1024-frame
+        block. Allocates nothing: the columns live in rings that resized()
+        keeps large enough for the widest the view has been. */
     void addBlock (const float* left, const float* right);
 
     /** [message thread] Drops every column and repaints. */
     void clear();
+
+    /** Columns the rings hold room for (tests). */
+    int getColumnCapacity() const;
 
     /** The column a block gives: NaN samples count for nothing, the result is
         clamped to [-1, 1]. */
@@ -37,14 +42,18 @@ public:
     void handleCommandMessage (int commandId) override;
 
 private:
-    // addBlock appends (and may reallocate) on the processing thread while the
-    // message thread paints or clears, so every access holds this lock. It is
-    // never taken on a device thread.
+    // addBlock writes on the processing thread while the message thread
+    // paints, clears or grows the rings, so every access holds this lock; it
+    // is held only for index arithmetic and copies, never for an allocation,
+    // and never taken on a device thread.
     mutable juce::CriticalSection columnLock;
-    juce::Array<Column> leftColumns, rightColumns;
 
-    // The width as last laid out, readable from the processing thread.
-    std::atomic<int> viewWidth { 0 };
+    // One ring per channel, oldest column at `oldest`, `count` columns. With
+    // width W the count settles at W + 1 and never exceeds the widest W + 1
+    // so far, which is what the rings are grown to.
+    std::vector<Column> leftRing, rightRing;
+    int oldest = 0, count = 0;
+    int viewWidth = 0; // as last laid out
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveformComponent)
 };

@@ -24,7 +24,11 @@ void ZunmerkThread::run()
         if (! wakeEvent.wait (50))
             continue;
 
-        if (auto* o = owner.load())
-            o->processBlock();
+        for (int step = 0; step < maxStepsPerWake && ! threadShouldExit(); ++step)
+        {
+            auto* o = owner.load();
+            if (o == nullptr || ! o->processBlock())
+                break;
+        }
     }
 }

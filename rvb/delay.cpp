@@ -1,6 +1,7 @@
 #include "rvb/delay.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace rvb
 {
@@ -35,6 +36,45 @@ void release (float*& buffer)
 {
     delete[] buffer;
     buffer = nullptr;
+}
+
+// What carryover() gives, done inside a buffer that holds at least n samples:
+// the s samples from `index` on (oldest first, each passed through `each`) end
+// at n - 1 when s <= n, with zeros before them; when s > n the newest n fill
+// 0 .. n - 1.
+template <typename Each>
+void carryinplace (float* buffer, std::int32_t n, std::int32_t s, std::int32_t index, Each each)
+{
+    if (s <= 0)
+    {
+        zerofill (buffer, n);
+        return;
+    }
+    std::rotate (buffer, buffer + index, buffer + s);
+    for (std::int32_t k = 0; k < s; ++k)
+        buffer[k] = each (buffer[k]);
+    if (s <= n)
+    {
+        std::memmove (buffer + (n - s), buffer, static_cast<std::size_t> (s) * sizeof (float));
+        zerofill (buffer, n - s);
+    }
+    else
+    {
+        std::memmove (buffer, buffer + (s - n), static_cast<std::size_t> (n) * sizeof (float));
+    }
+}
+
+// A larger buffer with the same samples at the same places.
+void grow (float*& buffer, std::int32_t length, std::int32_t& capacity, std::int32_t n)
+{
+    if (n <= capacity)
+        return;
+    float* fresh = new float[static_cast<std::size_t> (n)]();
+    if (buffer != nullptr && length > 0)
+        std::memcpy (fresh, buffer, static_cast<std::size_t> (length) * sizeof (float));
+    release (buffer);
+    buffer = fresh;
+    capacity = n;
 }
 
 } // namespace
@@ -79,6 +119,15 @@ void comb_f::setsize (std::int32_t n)
 {
     if (n <= 0)
         return;
+    if (buffer != nullptr && n <= capacity)
+    {
+        carryinplace (buffer, n, length, index, [] (float v)
+                      { return flush (v); });
+        index = 0;
+        length = n;
+        filterstore = 0.0f;
+        return;
+    }
     float* fresh = new float[static_cast<std::size_t> (n)]();
     if (buffer != nullptr)
         carryover (fresh, n, length, [this]
@@ -87,7 +136,13 @@ void comb_f::setsize (std::int32_t n)
     buffer = fresh;
     index = 0;
     length = n;
+    capacity = n;
     filterstore = 0.0f;
+}
+
+void comb_f::reserve (std::int32_t n)
+{
+    grow (buffer, length, capacity, n);
 }
 
 void comb_f::mute()
@@ -104,7 +159,7 @@ void comb_f::free()
     if (buffer == nullptr || length == 0)
         return;
     release (buffer);
-    length = index = 0;
+    length = index = capacity = 0;
 }
 
 //==============================================================================
@@ -115,15 +170,29 @@ void modline_f::setsize (std::int32_t n, std::int32_t mod)
     if (n <= 0)
         return;
     const std::int32_t m = std::clamp (mod, 0, n);
-    float* fresh = new float[static_cast<std::size_t> (n) + static_cast<std::size_t> (m)]();
-    release (buffer);
-    buffer = fresh;
-    length = n + m;
+    const std::int32_t total = n + m;
+    if (buffer != nullptr && total <= capacity)
+    {
+        zerofill (buffer, total);
+    }
+    else
+    {
+        float* fresh = new float[static_cast<std::size_t> (total)]();
+        release (buffer);
+        buffer = fresh;
+        capacity = total;
+    }
+    length = total;
     modsize = m;
     moddepth = static_cast<float> (m);
     readindex = 2 * m;
     writeindex = 0;
     z1 = 0.0f;
+}
+
+void modline_f::reserve (std::int32_t total)
+{
+    grow (buffer, length, capacity, total);
 }
 
 void modline_f::mute()
@@ -141,7 +210,7 @@ void modline_f::free()
     if (buffer == nullptr || length == 0)
         return;
     release (buffer);
-    length = readindex = writeindex = 0;
+    length = readindex = writeindex = capacity = 0;
 }
 
 //==============================================================================
@@ -241,6 +310,14 @@ void delay_f::setsize (std::int32_t n)
 {
     if (n <= 0)
         return;
+    if (buffer != nullptr && n <= capacity)
+    {
+        carryinplace (buffer, n, length, index, [] (float v)
+                      { return v; });
+        index = 0;
+        length = n;
+        return;
+    }
     float* fresh = new float[static_cast<std::size_t> (n)]();
     if (buffer != nullptr)
         carryover (fresh, n, length, [this]
@@ -254,6 +331,12 @@ void delay_f::setsize (std::int32_t n)
     buffer = fresh;
     index = 0;
     length = n;
+    capacity = n;
+}
+
+void delay_f::reserve (std::int32_t n)
+{
+    grow (buffer, length, capacity, n);
 }
 
 void delay_f::mute()
@@ -269,7 +352,7 @@ void delay_f::free()
     if (buffer == nullptr || length == 0)
         return;
     release (buffer);
-    length = index = 0;
+    length = index = capacity = 0;
 }
 
 //==============================================================================

@@ -65,7 +65,11 @@ struct comb_f
     comb_f& operator= (const comb_f&) = delete;
 
     // As allpass_f::setsize with the comb's own step; filterstore is then 0.
+    // Within the reserved capacity the content moves in place (no allocation).
     void setsize (std::int32_t n);
+    // Makes room for lengths up to n without a later allocation; the content
+    // and the length stay. May allocate. [set-up only]
+    void reserve (std::int32_t n);
     void mute();
     void free();
     // damp1 = x, damp2 = 1 - x.
@@ -97,6 +101,7 @@ struct comb_f
     float damp2 = 1.0f;
     std::int32_t length = 0;
     std::int32_t index = 0;
+    std::int32_t capacity = 0; // samples the buffer holds, at least length
 };
 
 //==============================================================================
@@ -112,8 +117,16 @@ struct modread
     float frac;
 };
 
-inline modread modreadpos (float moddepth, float mod, std::int32_t readindex, std::int32_t length,
-                           std::int32_t modsize) noexcept
+// The read position alone, split into whole samples and fraction. Lines that
+// share depth, room and modulation share it, so a model running many of them
+// can work it out once per sample.
+struct modoffset
+{
+    std::int32_t whole;
+    float frac;
+};
+
+inline modoffset modoffsetof (float moddepth, float mod, std::int32_t modsize) noexcept
 {
     float pos = static_cast<float> (static_cast<double> (moddepth) * (static_cast<double> (mod) + 1.0));
     const float maxpos = static_cast<float> (2 * modsize);
@@ -122,16 +135,26 @@ inline modread modreadpos (float moddepth, float mod, std::int32_t readindex, st
     if (pos > maxpos)
         pos = maxpos;
     const float whole = std::floor (pos);
-    const auto i = static_cast<std::int32_t> (whole);
+    return { static_cast<std::int32_t> (whole), pos - whole };
+}
+
+inline modread modreadat (const modoffset& o, std::int32_t readindex, std::int32_t length) noexcept
+{
     modread m;
-    m.frac = pos - whole;
-    m.r0 = readindex - i;
+    m.frac = o.frac;
+    m.r0 = readindex - o.whole;
     if (m.r0 < 0)
         m.r0 += length;
     m.r1 = m.r0 - 1;
     if (m.r1 < 0)
         m.r1 += length;
     return m;
+}
+
+inline modread modreadpos (float moddepth, float mod, std::int32_t readindex, std::int32_t length,
+                           std::int32_t modsize) noexcept
+{
+    return modreadat (modoffsetof (moddepth, mod, modsize), readindex, length);
 }
 
 //==============================================================================
@@ -146,8 +169,12 @@ struct modline_f
     modline_f (const modline_f&) = delete;
     modline_f& operator= (const modline_f&) = delete;
 
-    // m = mod clamped to [0, n]; new zeroed buffer of n + m (old content dropped).
+    // m = mod clamped to [0, n]; zeroed buffer of n + m (old content dropped).
+    // Within the reserved capacity the buffer is reused (no allocation).
     void setsize (std::int32_t n, std::int32_t mod);
+    // Makes room for a buffer of `total` samples (part plus room) without a
+    // later allocation; content and length stay. May allocate. [set-up only]
+    void reserve (std::int32_t total);
     // Clears the buffer and the read state.
     void mute();
     void free();
@@ -160,12 +187,23 @@ struct modline_f
     std::int32_t readindex = 0;
     std::int32_t writeindex = 0;
     std::int32_t modsize = 0;
+    std::int32_t capacity = 0; // samples the buffer holds, at least length
+
+    // The read position for a modulation, for the *at steps below.
+    modoffset offsetfor (float mod) const noexcept { return modoffsetof (moddepth, mod, modsize); }
+    // True when offsetfor() gives the same result on both lines for any modulation.
+    bool sharesoffsetwith (const modline_f& other) const noexcept
+    {
+        return moddepth == other.moddepth && modsize == other.modsize;
+    }
 
 protected:
     // Reads the modulated, interpolated sample into z1 and advances the read index.
-    void readinterpolated (float mod)
+    void readinterpolated (float mod) { readinterpolatedat (offsetfor (mod)); }
+
+    void readinterpolatedat (const modoffset& o)
     {
-        const modread m = modreadpos (moddepth, mod, readindex, length, modsize);
+        const modread m = modreadat (o, readindex, length);
         z1 = flush ((buffer[m.r0] - z1) * (1.0f - m.frac) + buffer[m.r1]);
         if (++readindex >= length)
             readindex = 0;
@@ -195,7 +233,15 @@ struct allpassm_f : modline_f
     {
         if (length <= 0)
             return in;
-        readinterpolated (mod);
+        return processat (in, offsetfor (mod));
+    }
+
+    // process() with the read position worked out beforehand (offsetfor).
+    float processat (float in, const modoffset& o)
+    {
+        if (length <= 0)
+            return in;
+        readinterpolatedat (o);
         buffer[writeindex] = z1 * currentfeedback + in;
         const float out = z1 - currentfeedback * buffer[writeindex];
         if (++writeindex >= length)
@@ -348,7 +394,11 @@ struct delay_f
 
     // New zeroed buffer of n; the old content moves over unchanged (see
     // allpass_f::setsize for which part survives); index 0. n <= 0 changes nothing.
+    // Within the reserved capacity the content moves in place (no allocation).
     void setsize (std::int32_t n);
+    // Makes room for lengths up to n without a later allocation; the content
+    // and the length stay. May allocate. [set-up only]
+    void reserve (std::int32_t n);
     void mute();
     // Releases the buffer; the line then has length 0 and passes its input.
     void free();
@@ -368,6 +418,7 @@ struct delay_f
     float* buffer = nullptr;
     std::int32_t length = 0;
     std::int32_t index = 0;
+    std::int32_t capacity = 0; // samples the buffer holds, at least length
 };
 
 //==============================================================================
@@ -382,7 +433,15 @@ struct delaym_f : modline_f
     {
         if (length <= 0)
             return 0.0f;
-        readinterpolated (mod);
+        return processat (in, offsetfor (mod));
+    }
+
+    // process() with the read position worked out beforehand (offsetfor).
+    float processat (float in, const modoffset& o)
+    {
+        if (length <= 0)
+            return 0.0f;
+        readinterpolatedat (o);
         buffer[writeindex] = in * feedback;
         if (++writeindex >= length)
             writeindex = 0;

@@ -2,13 +2,17 @@
 # Installs everything, then builds and runs every test three ways:
 #   1. Release build: all unit and end-to-end tests;
 #   2. AddressSanitizer + UndefinedBehaviorSanitizer build: all unit tests;
-#   3. ThreadSanitizer build: the sample-ring and pipeline tests.
-# The tests get a virtual display (Xvfb + openbox) and a JACK dummy server.
+#   3. ThreadSanitizer build (clang): every test labelled `threads`, that is
+#      every test that runs code on several threads at once.
+# The tests get a virtual display (Xvfb + openbox) and a JACK dummy server
+# (ZUN_DISPLAY and ZUN_JACK_NAME choose them; see scripts/test-services.sh).
+# Every test must pass the first time: nothing is retried.
 # Every stage runs even when an earlier one fails; the exit code says whether all passed.
+# ZUN_JOBS caps parallel builds and tests (default: the number of cores).
 set -uo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 builds="${ZUN_BUILD_ROOT:-$here/build}"
-jobs="$(nproc)"
+jobs="${ZUN_JOBS:-$(nproc)}"
 failed=()
 
 "$here/scripts/install-deps.sh" --tests || exit 1
@@ -31,9 +35,7 @@ release_tests() {
     cd "$builds/release" || return 1
     local status=0
     ctest --output-on-failure -j "$jobs" --timeout 600 -LE e2e || status=1
-    # The end-to-end tests run in real time against the JACK server; a
-    # scheduling hiccup on a busy machine earns one more try.
-    ctest --output-on-failure --timeout 600 -L e2e --repeat until-pass:2 || status=1
+    ctest --output-on-failure --timeout 600 -L e2e || status=1
     return $status
 }
 
@@ -43,21 +45,25 @@ asan_tests() {
         ctest --output-on-failure -j "$jobs" --timeout 900 -LE e2e
 }
 
+# The test programs that hold tests labelled `threads`.
+threads_targets=(core_tests pipeline_tests app_tests effects_tests)
+
 tsan_tests() {
-    # Test lists are read when ctest runs, under the same address-space layout
-    # as the tests: ThreadSanitizer refuses some randomised layouts.
-    cmake -S "$here" -B "$builds/tsan" -DCMAKE_BUILD_TYPE=Release -DZUN_SANITIZE=thread -DZUN_BUILD_BENCH=OFF \
-          -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST >/dev/null \
-        && cmake --build "$builds/tsan" -j "$jobs" --target pipeline_tests core_tests || return 1
+    # GCC 12's ThreadSanitizer crashes once JUCE's X windowing starts; clang's
+    # does not. Test lists are read when ctest runs, under the same address-space
+    # layout as the tests: ThreadSanitizer refuses some randomised layouts.
+    CC=clang-14 CXX=clang++-14 cmake -S "$here" -B "$builds/tsan" -DCMAKE_BUILD_TYPE=Release -DZUN_SANITIZE=thread \
+          -DZUN_BUILD_BENCH=OFF -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST >/dev/null \
+        && cmake --build "$builds/tsan" -j "$jobs" --target "${threads_targets[@]}" || return 1
     local fixed_layout=()
     if setarch "$(uname -m)" -R true 2>/dev/null; then fixed_layout=(setarch "$(uname -m)" -R); fi
     cd "$builds/tsan" && TSAN_OPTIONS=halt_on_error=1 \
-        "${fixed_layout[@]}" ctest --output-on-failure -j "$jobs" --timeout 900 -L "pipeline|core" -LE e2e
+        "${fixed_layout[@]}" ctest --output-on-failure -j "$jobs" --timeout 900 -L threads
 }
 
 stage "Release build" release_tests
 stage "AddressSanitizer + UndefinedBehaviorSanitizer build" asan_tests
-stage "ThreadSanitizer build: rings and pipeline" tsan_tests
+stage "ThreadSanitizer build: every cross-thread test" tsan_tests
 
 if [ ${#failed[@]} -ne 0 ]; then
     echo "== FAILED: ${failed[*]} ($SECONDS s)"

@@ -1,5 +1,7 @@
-// Frame decoder throughput on a whole file: 60 s of stereo 44.1 kHz at 192 kbps made by
-// bench/mp3/run_vs_ffmpeg.sh, found through ZUN_MP3_BENCH_FILE (skipped when unset).
+// Frame decoder throughput on a whole file named by ZUN_MP3_BENCH_FILE (skipped when unset),
+// for example 60 s of stereo 44.1 kHz at 192 kbps from `lame -b 192`. This times the frame
+// loop alone, into a reused buffer; the comparison with other decoders times whole-file
+// decoding instead (bench/mp3/run_vs_ffmpeg.sh).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -27,7 +29,7 @@ void BM_Mp3DecodeFile (benchmark::State& state)
     static const std::vector<uint8_t> data = loadBenchFile();
     if (data.empty())
     {
-        state.SkipWithError ("set ZUN_MP3_BENCH_FILE (bench/mp3/run_vs_ffmpeg.sh makes the file)");
+        state.SkipWithError ("set ZUN_MP3_BENCH_FILE (an MPEG audio file to decode)");
         return;
     }
     static Mp3Decoder dec;
@@ -58,7 +60,7 @@ void BM_Mp3DecodeFile (benchmark::State& state)
         if (ms < bestMs)
             bestMs = ms;
     }
-    // The fastest pass, for comparisons on a busy machine (run_vs_ffmpeg.sh uses it).
+    // The fastest pass, for comparisons on a busy machine.
     state.counters["best_ms"] = bestMs;
     // Multiple of real time: seconds of audio decoded per second of wall time.
     state.counters["x_realtime"] = benchmark::Counter (audioSeconds * double (state.iterations()), benchmark::Counter::kIsRate);
@@ -74,7 +76,7 @@ void BM_Mp3DecodeBlock (benchmark::State& state)
     static const std::vector<uint8_t> data = loadBenchFile();
     if (data.empty())
     {
-        state.SkipWithError ("set ZUN_MP3_BENCH_FILE (bench/mp3/run_vs_ffmpeg.sh makes the file)");
+        state.SkipWithError ("set ZUN_MP3_BENCH_FILE (an MPEG audio file to decode)");
         return;
     }
     static Mp3Decoder dec;

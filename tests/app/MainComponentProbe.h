@@ -25,6 +25,7 @@ struct MainComponentProbe
     FloatRingBuffer& outputFifo() { return *mc.outputFifo; }
     AudioFileSource& fileSource() { return *mc.fileSource; }
     CAudioCapture& capture() { return *mc.capture; }
+    AudioNetTalk& netTalk() { return *mc.netTalk; }
     juce::Component* panel (int i) { return mc.panels[(size_t) i].get(); }
     EarefParaWnd& earefPanel() { return dynamic_cast<EarefParaWnd&> (*mc.panels[0]); }
     int stageType (int slot) { return mc.stageTypes[(size_t) slot]; }
@@ -32,7 +33,10 @@ struct MainComponentProbe
     double processSampleRate() { return mc.processSampleRate; }
     double deviceSampleRate() { return mc.deviceSampleRate; }
     int sentBlocks() { return mc.sentBlocks; }
+    int receivedBlocks() { return mc.receivedBlocks; }
     void stopProcessingThread() { mc.processThread->stopThread (1000); }
+    /** A timer tick's wake-up of the processing thread, without the status line. */
+    void wakeProcessing() { mc.processThread->signal(); }
     void chooseFile (const juce::File& f) { mc.audioFileChosen (f, mc.sourceGeneration); }
     void chooseFileLate (const juce::File& f) { mc.audioFileChosen (f, mc.sourceGeneration - 1); }
     juce::FileChooser* pendingChooser() { return mc.fileChooser.get(); }

@@ -6,10 +6,16 @@
 
 #include "MainComponentProbe.h"
 #include "app/EffectTable.h"
+#include "panels/PlateParaWnd.h"
 #include "pipeline/SpyStage.h"
+#include "support/AllocationCounter.h"
 #include "support/FakeAudioDevice.h"
 #include "support/LogCapture.h"
+#include "support/LoopbackPeer.h"
+#include "support/MessagePump.h"
+#include "support/RefusedPort.h"
 #include "support/TestFiles.h"
+#include "support/WaitFor.h"
 
 namespace
 {
@@ -56,6 +62,7 @@ struct Fixture : testing::Test
 };
 
 using MainComponentTest = Fixture;
+using MainComponentAcrossThreads = Fixture;
 } // namespace
 
 TEST_F (MainComponentTest, SourceListWithoutInputDevices)
@@ -236,7 +243,10 @@ TEST_F (MainComponentTest, TalkToggleEnablesHostAndConnect)
 TEST_F (MainComponentTest, FailedConnectionIsReported)
 {
     make (fakeDevices ({}));
-    probe->hostLabel().setText ("127.0.0.1", juce::dontSendNotification); // nothing listens here in tests
+    RefusedPort refused;
+    ASSERT_GT (refused.get(), 0);
+    probe->netTalk().setPeerPort (refused.get());
+    probe->hostLabel().setText ("127.0.0.1", juce::dontSendNotification);
     mc->connectClicked();
     EXPECT_EQ (probe->connectButton().getButtonText(), "Connect");
 
@@ -278,9 +288,19 @@ TEST_F (MainComponentTest, CaptureStepTakesOneBlockAtEightThousandSamples)
     mc->processBlock();
     EXPECT_EQ (probe->outputFifo().getNumQueued(), 0) << "8190 samples: not yet";
 
+    struct BacklogSink : FarEndSink
+    {
+        void feedFarEnd (const float*, const float*, int, double) override {}
+        void captureBacklog (int frames) override { backlog = frames; }
+        int backlog = -1;
+    } sink;
+    mc->setFarEndSink (&sink);
+
     captureDevice().pump (1, { { 0.0f }, { 0.0f } });
     mc->processBlock();
     ASSERT_EQ (probe->outputFifo().getNumQueued(), 2048);
+    EXPECT_EQ (sink.backlog, 4096) << "the block was the oldest of 4096 queued frames";
+    mc->setFarEndSink (nullptr);
 
     // The device plays the first block, channels in place.
     const auto out = outputDevice().pump (512);
@@ -367,6 +387,29 @@ TEST_F (MainComponentTest, UnlistedSourceRateIsBridged)
     EXPECT_EQ (probe->outputFifo().getNumQueued(), 2 * 1114);
     mc->queuePlayback (block, 1024, 0);
     EXPECT_EQ (probe->outputFifo().getNumQueued(), 2 * 1114) << "a rate of 0 queues nothing";
+}
+
+TEST_F (MainComponentTest, QueuingABlockAllocatesNothing)
+{
+    if (! allocationcounter::available)
+        GTEST_SKIP() << "this build owns operator new";
+
+    make (fakeDevices ({}, { 48000.0 }));
+    std::vector<float> l (1024, 0.5f), r (1024, -0.5f);
+    const float* block[2] = { l.data(), r.data() };
+
+    // A fresh thread, as the processing thread is at its first block: no
+    // scratch of any size is there yet.
+    int allocations = -1;
+    std::thread producer ([&]
+                          { allocations = allocationcounter::countIn ([&]
+                                                                      {
+                                for (int rate : { 48000, 44100, 8000, 96000 })
+                                    mc->queuePlayback (block, 1024, rate); }); });
+    producer.join();
+
+    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (probe->outputFifo().getNumQueued(), 2 * (1024 + 1114 + 6144 + 512));
 }
 
 TEST_F (MainComponentTest, FailedDeviceSwitchLeavesNoSource)
@@ -475,12 +518,14 @@ TEST_F (MainComponentTest, OutputCallbackPlaysWhatIsQueuedAndHandsItOn)
 {
     struct Sink : FarEndSink
     {
-        void feedFarEnd (const float* l, const float* r, int n) override
+        void feedFarEnd (const float* l, const float* r, int n, double deviceRate) override
         {
             left.assign (l, l + n);
             right.assign (r, r + n);
+            rate = deviceRate;
         }
         std::vector<float> left, right;
+        double rate = 0.0;
     } sink;
 
     make (fakeDevices ({}, { 48000.0 }));
@@ -496,6 +541,7 @@ TEST_F (MainComponentTest, OutputCallbackPlaysWhatIsQueuedAndHandsItOn)
 
     const auto out = outputDevice().pump (480);
     ASSERT_EQ (sink.left.size(), 480u);
+    EXPECT_EQ (sink.rate, 48000.0) << "the far end comes with the device's rate";
     for (size_t i = 0; i < 480; ++i)
     {
         const auto expectedLeft = i < 300 ? l[i] : 0.0f;
@@ -551,6 +597,15 @@ TEST_F (MainComponentTest, PanelButtonsOpenTheirDialogs)
         delete dialog; // as its close button does; the panel stays
         EXPECT_EQ (probe->panel (0), &probe->earefPanel());
     }
+
+    // "Plate Reverb" likewise, with the plate panel.
+    ASSERT_NE (dynamic_cast<PlateParaWnd*> (probe->panel (2)), nullptr);
+    probe->panelButton (2).onClick();
+    const auto dialogs = openDialogs();
+    ASSERT_EQ (dialogs.size(), 1u);
+    EXPECT_EQ (dialogs.front()->getName(), "Plate Parameters");
+    EXPECT_EQ (dialogs.front()->getContentComponent(), probe->panel (2));
+    delete dialogs.front();
 }
 
 // The effect table is the one source of the effects' names and wiring: what
@@ -601,10 +656,32 @@ TEST_F (MainComponentTest, EffectTableIsTheOneSourceOfTheEffects)
     EXPECT_FALSE (effectTable[voiceMorph].takesProcessRate);
 }
 
+// A panel that also takes the far-end reference (the echo canceller) is
+// handed to the output callback by the effect table's factory.
+TEST (EffectTable, FactoryFindsAFarEndSinkPanel)
+{
+    struct StagePanel : juce::Component, BlockStage
+    {
+        void processStage (float* const*, float* const*) override {}
+    };
+    struct SinkPanel : StagePanel, FarEndSink
+    {
+        void feedFarEnd (const float*, const float*, int, double) override {}
+    };
+
+    const auto plain = makeEffectPanel<StagePanel>();
+    EXPECT_EQ (plain.stage, dynamic_cast<BlockStage*> (plain.component.get()));
+    EXPECT_EQ (plain.farEndSink, nullptr);
+
+    const auto sink = makeEffectPanel<SinkPanel>();
+    EXPECT_EQ (sink.farEndSink, dynamic_cast<FarEndSink*> (sink.component.get()));
+    EXPECT_NE (sink.farEndSink, nullptr);
+}
+
 //==============================================================================
 // Across threads
 
-TEST_F (MainComponentTest, SourceAndRateChangesNeverMeetARunningStep)
+TEST_F (MainComponentAcrossThreads, SourceAndRateChangesNeverMeetARunningStep)
 {
     // A stage that notices when the rate is set, or its state rebuilt, while
     // it is inside a block.
@@ -652,4 +729,290 @@ TEST_F (MainComponentTest, SourceAndRateChangesNeverMeetARunningStep)
 
     EXPECT_GT (stage.steps, 0) << "the processing thread never ran a step";
     EXPECT_EQ (stage.overlaps, 0);
+}
+
+TEST_F (MainComponentAcrossThreads, ALateTickOnACaptureSourceLosesNoBlock)
+{
+    make (fakeDevices ({ "A" }, { 48000.0 }), true);
+    probe->selectSource (2);
+    ASSERT_TRUE (mc->isTimerRunning());
+
+    // The 4096 frames that start a step, then 100 ms more while the tick is held back.
+    constexpr int frames = 4096 + 4800;
+    std::vector<float> left (frames), right (frames);
+    for (int i = 0; i < frames; ++i)
+    {
+        left[(size_t) i] = (float) (i + 1);
+        right[(size_t) i] = -(float) (i + 1);
+    }
+    captureDevice().pump (frames, { left, right });
+
+    // The late tick takes every block that is due, not just one: five blocks
+    // bring the ring below the 8192 samples that start a step.
+    probe->wakeProcessing();
+    constexpr int blocks = 5;
+    auto& ring = *probe->capture().captureFifo;
+    ASSERT_TRUE (waitFor ([&]
+                          { return ring.getNumQueued() == 2 * (frames - blocks * 1024); }))
+        << "left in the capture ring: " << ring.getNumQueued();
+    ASSERT_TRUE (waitFor ([&]
+                          { return probe->outputFifo().getNumQueued() == 2 * blocks * 1024; }));
+
+    // In order, nothing dropped, channels in place.
+    const auto out = outputDevice().pump (blocks * 1024);
+    for (int i = 0; i < blocks * 1024; ++i)
+    {
+        ASSERT_EQ (out[0][(size_t) i], (float) (i + 1)) << i;
+        ASSERT_EQ (out[1][(size_t) i], -(float) (i + 1)) << i;
+    }
+}
+
+TEST_F (MainComponentAcrossThreads, AFileFasterThanOneBlockPerTickPlaysWhole)
+{
+    // 96 kHz on a 48 kHz device: every 20 ms tick needs 1.875 blocks.
+    TestFiles files;
+    constexpr int fileFrames = 40960;
+    const auto file = files.write ("fast.wav", 96000, 2, fileFrames, TestFiles::pattern, 24);
+    make (fakeDevices ({}, { 48000.0 }), true);
+    probe->selectSource (2);
+    probe->chooseFile (file);
+    ASSERT_EQ (probe->processSampleRate(), 96000.0);
+    ASSERT_EQ (probe->deviceSampleRate(), 48000.0);
+
+    // A tick is done once the file's gate has closed: the output ring holds
+    // more than ten device blocks.
+    const auto gate = 10 * outputDevice().blockSize;
+    auto tick = [&]
+    {
+        probe->wakeProcessing();
+        return waitFor ([&]
+                        { return probe->outputFifo().getNumQueued() > gate; });
+    };
+
+    std::vector<float> played;
+    ASSERT_TRUE (tick());
+    for (int t = 0; t < 100; ++t)
+    {
+        const auto out = outputDevice().pump (960); // the device's 20 ms
+        played.insert (played.end(), out[0].begin(), out[0].end());
+        ASSERT_TRUE (tick()) << "tick " << t;
+    }
+
+    // Every other frame of the file, without a gap, across the loop point.
+    const auto& buffer = *probe->fileSource().getBuffer();
+    for (size_t k = 0; k < played.size(); ++k)
+        ASSERT_EQ (played[k], buffer.getSample (0, (int) ((2 * k) % fileFrames))) << "device frame " << k;
+
+    // A tick held back for 100 ms: the device runs dry meanwhile, and the late
+    // tick alone refills it, so the next 20 ms play whole.
+    outputDevice().pump (4800);
+    ASSERT_TRUE (tick());
+    const auto out = outputDevice().pump (960);
+    for (size_t k = 0; k < out[0].size(); ++k)
+        ASSERT_NE (out[0][k], 0.0f) << "silence at " << k << " after the late tick";
+}
+
+namespace
+{
+/** Tells apart the blocks of two files: the first holds one value in every
+    left sample, the second (an MP3) never does. */
+struct BlockWatch : BlockStage
+{
+    explicit BlockWatch (float firstFileValue) : firstValue (firstFileValue) {}
+
+    void processStage (float* const* in, float* const* out) override
+    {
+        int matches = 0;
+        for (int i = 0; i < 1024; ++i)
+            matches += in[0][i] == firstValue ? 1 : 0;
+
+        if (matches == 1024)
+        {
+            if (fromSecond > 0)
+                ++firstAfterSecond;
+            ++fromFirst;
+        }
+        else if (matches == 0)
+        {
+            if (fromSecond == 0)
+                firstSecondBlock.assign (in[0], in[0] + 1024);
+            ++fromSecond;
+        }
+        else
+        {
+            ++mixed;
+        }
+
+        std::copy (in[0], in[0] + 1024, out[0]);
+        std::copy (in[1], in[1] + 1024, out[1]);
+    }
+
+    const float firstValue;
+    std::atomic<int> fromFirst { 0 }, fromSecond { 0 }, mixed { 0 }, firstAfterSecond { 0 };
+    std::vector<float> firstSecondBlock;
+};
+
+/** Plays the device and ticks the processing thread from a thread of its own
+    until it goes out of scope. */
+struct Ticker
+{
+    explicit Ticker (std::function<void()> tickToRun)
+        : tick (std::move (tickToRun)), thread ([this]
+                                                {
+            while (! stop)
+            {
+                tick();
+                std::this_thread::sleep_for (std::chrono::milliseconds (2));
+            } })
+    {
+    }
+
+    ~Ticker()
+    {
+        stop = true;
+        thread.join();
+    }
+
+    std::function<void()> tick;
+    std::atomic<bool> stop { false };
+    std::thread thread;
+};
+
+/** Runs a callback on the message thread when the loader reports a decoded
+    file, which it does after decoding and before the new buffer is swapped in. */
+struct DecodedHook : juce::Logger
+{
+    DecodedHook() : previous (juce::Logger::getCurrentLogger()) { juce::Logger::setCurrentLogger (this); }
+    ~DecodedHook() override { juce::Logger::setCurrentLogger (previous); }
+
+    void logMessage (const juce::String& message) override
+    {
+        if (armed && message.startsWith ("\nsampleRate = ") && juce::MessageManager::getInstance()->isThisTheMessageThread())
+            onDecoded();
+    }
+
+    juce::Logger* previous;
+    std::atomic<bool> armed { false };
+    std::function<void()> onDecoded;
+};
+} // namespace
+
+TEST_F (MainComponentAcrossThreads, StepsContinueWhileAnMp3Loads)
+{
+    // The hook outlives the component, so the processing thread never logs
+    // through a logger that is being taken down.
+    DecodedHook hook;
+
+    TestFiles files;
+    const auto first = files.write (
+        "first.wav", 48000, 2, 30720, [] (int ch, int)
+        { return ch == 0 ? 0.25f : -0.25f; },
+        16);
+
+    // A long MP3: the fixture's audio frames sixteen times over, without its
+    // leading Info frame, whose frame count would end the stream after one pass.
+    juce::MemoryBlock song;
+    ASSERT_TRUE (juce::File (ZUN_SONG_MP3).loadFileAsData (song));
+    constexpr size_t infoFrameBytes = 417;
+    const auto second = files.child ("second.mp3");
+    {
+        juce::FileOutputStream out (second);
+        ASSERT_TRUE (out.openedOk());
+        for (int copy = 0; copy < 16; ++copy)
+            out.write (static_cast<const char*> (song.getData()) + infoFrameBytes, song.getSize() - infoFrameBytes);
+    }
+
+    make (fakeDevices ({}, { 48000.0 }), true);
+    probe->selectSource (2);
+    probe->chooseFile (first);
+    ASSERT_EQ (probe->processSampleRate(), 48000.0);
+
+    BlockWatch watch (probe->fileSource().getBuffer()->getSample (0, 0));
+    useStage (earlyReverb, &watch);
+    probe->processToggle().setToggleState (true, juce::dontSendNotification);
+    probe->processToggle().onClick();
+    probe->stageCombo (0).setSelectedItemIndex (earlyReverb, juce::sendNotificationSync);
+
+    auto ticker = std::make_unique<Ticker> ([this]
+                                            {
+        outputDevice().pump (1024);
+        probe->wakeProcessing(); });
+
+    ASSERT_TRUE (waitFor ([&]
+                          { return watch.fromFirst >= 3; }));
+
+    // With the second file decoded but not yet swapped in, the first keeps playing.
+    bool steppedDuringLoad = false;
+    hook.onDecoded = [&]
+    {
+        const int before = watch.fromFirst;
+        steppedDuringLoad = waitFor ([&]
+                                     { return watch.fromFirst >= before + 3; });
+    };
+    hook.armed = true;
+    probe->chooseFile (second);
+    hook.armed = false;
+
+    EXPECT_TRUE (steppedDuringLoad) << "no step ran while the file was loading";
+    EXPECT_EQ (probe->processSampleRate(), 44100.0);
+    const bool secondPlays = waitFor ([&]
+                                      { return watch.fromSecond >= 5; });
+    ticker.reset();
+    ASSERT_TRUE (secondPlays);
+
+    EXPECT_EQ (watch.mixed, 0) << "a block is never part old file, part new";
+    EXPECT_EQ (watch.firstAfterSecond, 0) << "once swapped in, the new file plays on";
+
+    // The new file starts at its first frame.
+    const auto* buffer = probe->fileSource().getBuffer();
+    ASSERT_NE (buffer, nullptr);
+    EXPECT_GT (buffer->getNumSamples(), 16 * 100000);
+    ASSERT_EQ (watch.firstSecondBlock.size(), 1024u);
+    for (int i = 0; i < 1024; ++i)
+        ASSERT_EQ (watch.firstSecondBlock[(size_t) i], buffer->getSample (0, i)) << i;
+
+    mc.reset();
+}
+
+//==============================================================================
+// Talk mode against a peer on 127.0.0.1 that sends back what it receives:
+// every block sent returns, is queued for playback and counted; the button
+// reads "Disconnect" in full; a peer that goes away returns the controls.
+TEST_F (MainComponentTest, TalkModeExchangesBlocksWithALoopbackPeer)
+{
+    make (fakeDevices ({}));
+    LoopbackPeer peer;
+    ASSERT_GT (peer.port, 0);
+    probe->netTalk().setPeerPort (peer.port);
+    probe->talkToggle().setToggleState (true, juce::sendNotificationSync);
+    probe->talkToggle().onClick();
+    probe->hostLabel().setText ("127.0.0.1", juce::dontSendNotification);
+
+    mc->connectClicked();
+    ASSERT_TRUE (peer.accept());
+    EXPECT_EQ (probe->connectButton().getButtonText(), "Disconnect");
+
+    auto& button = probe->connectButton();
+    const auto font = MainComponent::FittedButtonText::fittedFont ("Disconnect", button.getWidth(), button.getHeight());
+    EXPECT_EQ (button.getWidth(), 56);
+    EXPECT_LE (font.getStringWidthFloat ("Disconnect"), (float) (button.getWidth() - 2 * MainComponent::FittedButtonText::margin));
+    EXPECT_GE (font.getHeight(), 8.0f) << "still readable";
+
+    std::vector<float> left (1024, 0.25f), right (1024, -0.25f);
+    const int queuedBefore = probe->outputFifo().getNumQueued();
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ (probe->netTalk().sendAudio (left.data(), right.data(), 48000), 1024);
+    peer.send (peer.receiveAll (300));
+
+    ASSERT_TRUE (testsupport::pumpMessagesUntil ([&]
+                                                 { return probe->receivedBlocks() == 3; },
+                                                 5000));
+    EXPECT_GT (probe->outputFifo().getNumQueued(), queuedBefore);
+
+    peer.closeConnection();
+    ASSERT_TRUE (testsupport::pumpMessagesUntil ([&]
+                                                 { return button.getButtonText() == "Connect"; },
+                                                 9000));
+    EXPECT_EQ (probe->receivedBlocks(), 0);
+    EXPECT_FALSE (probe->netTalk().isConnected());
 }

@@ -149,7 +149,7 @@ TEST (FloatRingBuffer, FlushIsCarriedOutByTheConsumer)
     EXPECT_EQ (ring.available(), 2);
 }
 
-TEST (FloatRingBuffer, ProducerAgainstConsumerKeepsOrderAndChannels)
+TEST (FloatRingBufferAcrossThreads, ProducerAgainstConsumerKeepsOrderAndChannels)
 {
     // Left samples are positive and right samples negative, both counting up
     // by frame: any lost, repeated or swapped sample shows at once.
@@ -194,7 +194,7 @@ TEST (FloatRingBuffer, ProducerAgainstConsumerKeepsOrderAndChannels)
     EXPECT_EQ (expected, frames + 1);
 }
 
-TEST (FloatRingBuffer, FlushRequestsFromAThirdThreadKeepFramesWhole)
+TEST (FloatRingBufferAcrossThreads, FlushRequestsFromAThirdThreadKeepFramesWhole)
 {
     // The message thread empties the capture ring on every source change while
     // the device writes and the processing thread reads: frames may be lost,

@@ -24,13 +24,13 @@ try:
 
     # "system" is the last device before "Local Audio File".
     program.choose_source_from_end(1)
-    time.sleep(0.5)
-    if "Switched to input device: system" not in program.log_text():
+    try:
+        program.wait_for_log("Switched to input device: system", timeout=10)
+    except RuntimeError:
         zune2e.fail("the system input was not chosen:\n" + program.log_text())
 
     player = subprocess.Popen(["jack-play", tone], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    time.sleep(1.0)
-    play_ports = sorted(p for p in zune2e.jack_ports("jack-play") if ":out_" in p)
+    play_ports = zune2e.wait_for_ports("jack-play", ":out_")
     ins = zune2e.input_ports()
     for i in range(2):
         zune2e.run("jack_disconnect", "system:capture_%d" % (i + 1), ins[i], check=False)

@@ -28,15 +28,16 @@ try:
     program.click(71, 290)                   # first "Audio Process Type" list
     time.sleep(0.4)
     program.keys("Down", "Return")           # "Early Reverb"
-    time.sleep(0.5)
-    if "combobox = 1,value = 1" not in program.log_text():
+    try:
+        program.wait_for_log("combobox = 1,value = 1", timeout=10)
+    except RuntimeError:
         zune2e.fail("Early Reverb was not chosen:\n" + program.log_text())
-    time.sleep(0.5)
+    time.sleep(0.5)                          # the reverb's tail reaches the output
     wet, _ = zune2e.record(os.path.join(artefacts, "early-wet.wav"), 3, zune2e.output_ports())
     program.screenshot("early-playing.png")
 
     program.click(46, 169)                   # "Early Reverb" button: its dialog
-    time.sleep(1.0)
+    zune2e.wait_until(lambda: program.stable_window("^EarlyReg Parameter$"), 10, "the dialog did not open")
     program.screenshot("early-dialog.png", window_only=False)
 finally:
     program.kill()

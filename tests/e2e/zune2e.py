@@ -15,46 +15,69 @@ import numpy as np
 WINDOW_TITLE = "Zunmerkvale"
 
 
+# Runs the program in a network namespace of its own with only loopback up, so
+# that nothing it is told to connect to can be reached but 127.0.0.1.
+PRIVATE_NETWORK = ("unshare", "-n", "sh", "-c", 'ip link set lo up && exec "$0"')
+
+
 def run(*args, check=True, timeout=30):
     return subprocess.run(args, check=check, timeout=timeout, capture_output=True, text=True)
 
 
 class Program:
-    def __init__(self, exe, artefacts, name="zunmerkvale"):
+    def __init__(self, exe, artefacts, name="zunmerkvale", prefix=()):
         self.exe = os.path.abspath(exe)
         self.artefacts = artefacts
         os.makedirs(artefacts, exist_ok=True)
         self.log_path = os.path.join(artefacts, name + ".log")
         self.log = open(self.log_path, "w")
-        self.proc = subprocess.Popen([self.exe], stdout=self.log, stderr=subprocess.STDOUT,
+        self.proc = subprocess.Popen(list(prefix) + [self.exe], stdout=self.log, stderr=subprocess.STDOUT,
                                      cwd=artefacts, env=dict(os.environ, HOME=artefacts))
         self.window = None
 
     # ---------------------------------------------------------------- window
-    def wait_for_window(self, timeout=20.0):
-        """JUCE shows a short-lived window before the native title bar: wait
-        until one titled window keeps its id and geometry for a second."""
+    def wait_for_window(self, timeout=30.0):
+        """Waits until the program's main window is the one it keeps.
+
+        JUCE shows the window before the main component is built and makes a
+        new one (a new id) once it is: the native title bar and the resizable
+        frame are applied after the content. Building the content opens the
+        audio devices, which can take seconds on a busy machine, so an early
+        window can look settled for as long as that takes. The window counts
+        only once the output device has opened ("Play - ..." in the log, written
+        while the content is built) and one titled window has then kept its id
+        and geometry for a second."""
         end = time.time() + timeout
         last, stable_since = None, None
         while time.time() < end:
             if self.proc.poll() is not None:
                 raise RuntimeError("program exited early with %s" % self.proc.returncode)
-            ids = run("xdotool", "search", "--name", "^%s$" % WINDOW_TITLE, check=False).stdout.split()
             state = None
-            if len(ids) == 1:
-                geo = run("xdotool", "getwindowgeometry", ids[0], check=False).stdout
-                state = (ids[0], geo)
+            if "Play - curSampleRate" in self.log_text():
+                ids = self.find_windows()
+                if len(ids) == 1:
+                    geo = run("xdotool", "getwindowgeometry", ids[0], check=False).stdout
+                    state = (ids[0], geo)
             if state is not None and state == last:
                 if time.time() - stable_since >= 1.0:
-                    self.window = ids[0]
+                    self.window = state[0]
                     return self.window
             else:
                 last, stable_since = state, time.time()
             time.sleep(0.1)
         raise RuntimeError("no stable window titled %s" % WINDOW_TITLE)
 
+    def find_windows(self):
+        """The program's visible windows titled exactly WINDOW_TITLE."""
+        return self.find_titled("^%s$" % WINDOW_TITLE)
+
     def click(self, x, y, button=1):
-        run("xdotool", "mousemove", "--window", self.window, str(x), str(y))
+        moved = run("xdotool", "mousemove", "--window", self.window, str(x), str(y), check=False)
+        if moved.returncode != 0:
+            # On a busy machine the window found may still have been JUCE's
+            # short-lived first one, gone since: find the program's window again.
+            self.wait_for_window()
+            run("xdotool", "mousemove", "--window", self.window, str(x), str(y))
         time.sleep(0.15)
         run("xdotool", "click", str(button))
         time.sleep(0.3)
@@ -87,17 +110,11 @@ class Program:
         values = dict(line.split("=") for line in out.split() if "=" in line)
         return int(values["WIDTH"]), int(values["HEIGHT"])
 
-    def choose_file(self, path, timeout=10.0):
-        """Types a path into the program's own file chooser and opens it."""
-        end = time.time() + timeout
-        ids = []
-        while not ids and time.time() < end:
-            ids = run("xdotool", "search", "--name", "^Please select an audio file", check=False).stdout.split()
-            time.sleep(0.2)
-        if not ids:
-            raise RuntimeError("the file chooser did not open")
-        dialog = ids[-1]
-        time.sleep(0.8)
+    def choose_file(self, path, timeout=20.0):
+        """Types a path into the program's own file chooser and opens it;
+        returns once the chooser has closed."""
+        dialog = wait_until(lambda: self.stable_window("^Please select an audio file"), timeout,
+                            "the file chooser did not open")
         width, height = self.window_geometry(dialog)
         # The "file:" box runs along the bottom, above the buttons.
         run("xdotool", "mousemove", "--window", dialog, str(width // 2), str(height - 63))
@@ -111,7 +128,31 @@ class Program:
         self.keys("Return")
         time.sleep(0.5)
         self.keys("Return")
-        time.sleep(1.0)
+        wait_until(lambda: not self.find_titled("^Please select an audio file"), timeout,
+                   "the file chooser did not close")
+
+    def find_titled(self, pattern):
+        """This program's visible windows whose title matches pattern (every
+        condition must hold: xdotool's default is any)."""
+        return run("xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.proc.pid),
+                   "--name", pattern, check=False).stdout.split()
+
+    def stable_window(self, pattern, settle=0.5):
+        """The one visible window matching pattern once it has kept its id and
+        geometry for settle seconds, else None."""
+        ids = self.find_titled(pattern)
+        if len(ids) != 1:
+            self._settling = None
+            return None
+        state = (ids[0], run("xdotool", "getwindowgeometry", ids[0], check=False).stdout)
+        now = time.time()
+        if getattr(self, "_settling", None) is None or self._settling[0] != state:
+            self._settling = (state, now)
+            return None
+        return ids[0] if now - self._settling[1] >= settle else None
+
+    def wait_for_log(self, text, timeout=20.0):
+        return wait_until(lambda: text in self.log_text(), timeout, "never logged: %r" % text)
 
     def start_file_playback(self, path):
         """From a fresh window: picks path through the chooser and enables
@@ -120,8 +161,9 @@ class Program:
         self.warm_up_clicks()
         self.choose_source_from_end(0)          # "Local Audio File"
         self.choose_file(path)
+        self.wait_for_log("sampleRate = ")      # the file is loaded
         self.click(12, 250)                     # "Process Enable"
-        time.sleep(1.0)
+        time.sleep(0.5)
 
     def screenshot(self, name, window_only=True):
         path = os.path.join(self.artefacts, name)
@@ -155,6 +197,14 @@ class Program:
 # -------------------------------------------------------------------- JACK
 def jack_ports(pattern=""):
     return [p for p in run("jack_lsp").stdout.split("\n") if p and pattern in p]
+
+
+def wait_for_ports(client, kind, count=2, timeout=10.0):
+    """The first count ports of kind (":out_" or ":in_") of a JACK client, once it has them."""
+    def ports():
+        found = sorted(p for p in jack_ports(client) if kind in p)
+        return found[:count] if len(found) >= count else None
+    return wait_until(ports, timeout, "%s has no %d %s ports" % (client, count, kind))
 
 
 def output_ports():
@@ -224,6 +274,17 @@ def longest_silence(x, threshold=1e-4):
         run_len = run_len + 1 if q else 0
         best = max(best, run_len)
     return best
+
+
+def wait_until(condition, timeout, message):
+    """Polls condition until it returns something true, which is returned."""
+    end = time.time() + timeout
+    while time.time() < end:
+        value = condition()
+        if value:
+            return value
+        time.sleep(0.05)
+    raise RuntimeError(message)
 
 
 def fail(message):

@@ -155,7 +155,7 @@ TEST (ReverbEngine, ReapplyPushesOnlyValuesThatABlockApplied)
 
 // The message thread writes while the processing thread reads: every value
 // the writer stores arrives whole, and the last one written is applied.
-TEST (ReverbEngine, ConcurrentWritesArriveWhole)
+TEST (ReverbEngineAcrossThreads, ConcurrentWritesArriveWhole)
 {
     ProbeEngine e;
     std::atomic<bool> done { false };

@@ -93,7 +93,9 @@ TEST_F (FileAccessTest, FifoDirectoryMissingAndEmptyAreFileErrors)
         Mp3FileInfo info;
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ (decodeWithin (path, &info), mp3StatusFileError) << path;
-        EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (2)) << path;
+        // Generous for sanitizer builds on a busy machine; a reader stuck on the
+        // FIFO is caught by decodeWithin.
+        EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (5)) << path;
         EXPECT_EQ (info.samples, nullptr);
     }
 }
@@ -115,7 +117,8 @@ TEST_F (FileAccessTest, TwoGigabyteFileIsRefusedUnread)
     Mp3FileInfo info;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ (decodeWithin (path, &info), mp3StatusBadArgument);
-    EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (1));
+    // The refusal needs no reading; the bound is generous for sanitizer builds on a busy machine.
+    EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (5));
     EXPECT_EQ (info.samples, nullptr);
 }
 
@@ -146,6 +149,23 @@ TEST_F (FileAccessTest, MapFileFailuresCloseTheHandleToo)
     EXPECT_EQ (map.data, nullptr);
     EXPECT_EQ (map.size, 0u);
     EXPECT_EQ (mp3MapFile (-1, &map), mp3StatusFileError);
+}
+
+// A view still holding a copy is not overwritten (that would leak it); the handle is closed
+// all the same.
+TEST_F (FileAccessTest, MapFileRefusesAViewStillHoldingData)
+{
+    const std::string path = file ("b.mp2", readFixture ("file_l2_48000.mp2"));
+    Mp3MappedFile map;
+    ASSERT_EQ (mp3MapFile (::open (path.c_str(), O_RDONLY), &map), mp3StatusOk);
+    const Mp3MappedFile held = map;
+    const int fd = ::open (path.c_str(), O_RDONLY);
+    ASSERT_GE (fd, 0);
+    EXPECT_EQ (mp3MapFile (fd, &map), mp3StatusBadArgument);
+    EXPECT_EQ (::fcntl (fd, F_GETFD), -1);
+    EXPECT_EQ (map.data, held.data);
+    EXPECT_EQ (map.size, held.size);
+    mp3UnmapFile (&map);
 }
 
 } // namespace

@@ -120,6 +120,7 @@ TEST (DecodeBuffer, EarlierDecoderStateDoesNotLeakIn)
     Mp3FileInfo info;
     ASSERT_EQ (mp3DecodeBuffer (&decoder, a.data(), a.size(), &info), mp3StatusOk);
     std::free (info.samples);
+    info = {};
     ASSERT_EQ (mp3DecodeBuffer (&decoder, b.data(), b.size(), &info), mp3StatusOk);
     const Decoded again = take (mp3StatusOk, info);
     EXPECT_EQ (again.samples, decode (b).samples);
@@ -200,8 +201,8 @@ TEST_P (FormatChangeTest, StopsWithTheSamplesSoFar)
     EXPECT_EQ (both.info.hz, alone.info.hz);
     EXPECT_EQ (both.info.channels, alone.info.channels);
     EXPECT_EQ (both.info.layer, alone.info.layer);
-    EXPECT_GT (both.samples.size(), alone.samples.size() / 2);
-    ASSERT_LE (both.samples.size(), alone.samples.size());
+    // Every frame of the first stream is kept, its last one included.
+    ASSERT_EQ (both.samples.size(), alone.samples.size());
     EXPECT_TRUE (std::equal (both.samples.begin(), both.samples.end(), alone.samples.begin()));
 }
 
@@ -241,6 +242,32 @@ TEST (DecodeBuffer, EmptyAndFramelessBuffers)
     }
 }
 
+// A result is handed in empty. One that still holds samples is refused untouched, by every
+// call that fills a result, so a reused result neither leaks its block nor loses it.
+TEST (DecodeBuffer, AResultStillHoldingSamplesIsRefused)
+{
+    const Bytes b = readFixture ("file_l2_48000.mp2");
+    Mp3Decoder decoder {};
+    Mp3FileInfo info;
+    ASSERT_EQ (mp3DecodeBuffer (&decoder, b.data(), b.size(), &info), mp3StatusOk);
+    ASSERT_NE (info.samples, nullptr);
+    const Mp3FileInfo held = info;
+
+    EXPECT_EQ (mp3DecodeBuffer (&decoder, b.data(), b.size(), &info), mp3StatusBadArgument);
+    const std::string path = fixturePath ("file_l2_48000.mp2");
+    EXPECT_EQ (mp3DecodeFile (&decoder, path.c_str(), &info), mp3StatusBadArgument);
+    EXPECT_EQ (info.samples, held.samples);
+    EXPECT_EQ (info.sampleCount, held.sampleCount);
+    EXPECT_EQ (info.hz, held.hz);
+
+    // Freed and reset, the same record takes the next result.
+    std::free (info.samples);
+    info = {};
+    const Decoded again = take (mp3DecodeFile (&decoder, path.c_str(), &info), info);
+    EXPECT_EQ (again.status, mp3StatusOk);
+    EXPECT_EQ (again.samples, decode (b).samples);
+}
+
 // A buffer of 2 GiB or more would wrap the scanner's int offsets and move the data pointer
 // in front of the buffer; it is refused before a byte is read (the size given here is a
 // lie about a small buffer, so any read past it would show under ASan).
@@ -267,6 +294,7 @@ TEST (DecodeBuffer, LengthLimitStopsDecoding)
     EXPECT_EQ (mp3detail::decodeBufferLimited (&decoder, b.data(), b.size(), &info, 8 * 1152), mp3StatusOk);
     EXPECT_EQ (info.sampleCount, 8u * 1152 * 2);
     std::free (info.samples);
+    info = {};
     const Mp3Status status = mp3detail::decodeBufferLimited (&decoder, b.data(), b.size(), &info, 8 * 1152 - 1);
     const Decoded d = take (status, info);
     EXPECT_EQ (d.status, mp3StatusOutOfMemory);

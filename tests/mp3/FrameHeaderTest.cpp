@@ -164,11 +164,11 @@ TEST (Mp3DecodeFrame, GarbageBeforeTheFrameIsReportedAsOffset)
     EXPECT_EQ (info.frameBytes, 5 + 417);
 }
 
-TEST (Mp3DecodeFrame, FastPathNeedsACompatibleSuccessor)
+TEST (Mp3DecodeFrame, FastPathKeepsTheLastFrameOfAStream)
 {
-    // Twelve 44.1 kHz frames, then twelve at 48 kHz. The last 44.1 kHz frame's successor
-    // differs in its sampling-rate index, so it is not taken on the fast path: the decoder
-    // resets and rescans, which skips that frame and lands on the 48 kHz stream.
+    // Twelve 44.1 kHz frames, then twelve at 48 kHz. The last 44.1 kHz frame is whole, so
+    // it is decoded on the fast path although its successor differs in its sampling-rate
+    // index; the call after it resets and rescans, landing on the 48 kHz stream.
     std::vector<uint8_t> data = silentFrames (12);
     const std::vector<uint8_t> other = silentFrames (12, 0x04);
     data.insert (data.end(), other.begin(), other.end());
@@ -177,17 +177,55 @@ TEST (Mp3DecodeFrame, FastPathNeedsACompatibleSuccessor)
     Mp3FrameInfo info;
     int16_t pcm[2304];
     size_t pos = 0;
-    for (int i = 0; i < 11; ++i)
+    for (int i = 0; i < 12; ++i)
     {
         ASSERT_EQ (mp3DecodeFrame (&dec, data.data() + pos, static_cast<int> (data.size() - pos), pcm, &info), 1152);
         ASSERT_EQ (info.frameOffset, 0);
+        ASSERT_EQ (info.hz, 44100);
         pos += static_cast<size_t> (info.frameBytes);
     }
     dec.freeFormatBytes = 5; // a reset clears this
     EXPECT_EQ (mp3DecodeFrame (&dec, data.data() + pos, static_cast<int> (data.size() - pos), pcm, &info), 1152);
-    EXPECT_EQ (info.frameOffset, 417);
+    EXPECT_EQ (info.frameOffset, 0);
     EXPECT_EQ (info.hz, 48000);
-    EXPECT_EQ (dec.freeFormatBytes, 0) << "the successor check should have forced a reset";
+    EXPECT_EQ (dec.freeFormatBytes, 0) << "the other stream's header should have forced a reset";
+}
+
+// Whatever follows a whole frame of the stream, the frame is taken; a frame that is cut
+// short is not.
+TEST (Mp3DecodeFrame, FastPathTakesAWholeFrameBeforeAnyTail)
+{
+    const std::vector<uint8_t> frames = silentFrames (2);
+    const std::vector<std::vector<uint8_t>> tails = {
+        {},
+        { 0, 0 },
+        std::vector<uint8_t> (100, 0),
+        { 'e', 'n', 'd', '\n' },
+        std::vector<uint8_t> (200, 0xFF),
+    };
+    for (const auto& tail : tails)
+    {
+        std::vector<uint8_t> data = frames;
+        data.insert (data.end(), tail.begin(), tail.end());
+        Mp3Decoder dec {};
+        Mp3FrameInfo info;
+        int16_t pcm[2304];
+        // Synchronised on the tail-free stream (the scanner confirms a stream only on
+        // compatible frames), then the last frame is given with the tail after it.
+        ASSERT_EQ (mp3DecodeFrame (&dec, frames.data(), static_cast<int> (frames.size()), pcm, &info), 1152);
+        dec.freeFormatBytes = 5; // survives only when no reset happens
+        EXPECT_EQ (mp3DecodeFrame (&dec, data.data() + 417, static_cast<int> (data.size()) - 417, pcm, &info), 1152)
+            << tail.size();
+        EXPECT_EQ (info.frameBytes, 417);
+        EXPECT_EQ (dec.freeFormatBytes, 5);
+    }
+    // Cut one byte short, the last frame is no frame: reset, rescan, nothing found.
+    Mp3Decoder dec {};
+    Mp3FrameInfo info;
+    int16_t pcm[2304];
+    ASSERT_EQ (mp3DecodeFrame (&dec, frames.data(), 2 * 417, pcm, &info), 1152);
+    EXPECT_EQ (mp3DecodeFrame (&dec, frames.data() + 417, 416, pcm, &info), 0);
+    EXPECT_EQ (dec.header[0], 0);
 }
 
 TEST (Mp3DecodeFrame, FastPathContinuesAStream)

@@ -6,9 +6,11 @@ zun_test(mp3_file_test
         ${CMAKE_CURRENT_LIST_DIR}/FileScanTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/FileVbrTagTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/FileDecodeTest.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/FileReferenceTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/FileAccessTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/FileCorpusTest.cpp
-    LIBS mp3)
+    LIBS mp3
+    LABELS mp3)
 target_compile_definitions(mp3_file_test PRIVATE
     ZUN_MP3_FILE_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/fixtures"
     ZUN_MP3_FILE_CORPUS="${PROJECT_SOURCE_DIR}/fuzz/mp3/corpus"

@@ -10,7 +10,8 @@ zun_test(mp3_frame_tests
         ${CMAKE_CURRENT_LIST_DIR}/Layer3Test.cpp
         ${CMAKE_CURRENT_LIST_DIR}/SynthTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/TablesTest.cpp
-    LIBS mp3)
+    LIBS mp3
+    LABELS mp3)
 target_compile_definitions(mp3_frame_tests PRIVATE
     ZUN_MP3_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/fixtures"
     ZUN_MP3_FRAME_CORPUS="${PROJECT_SOURCE_DIR}/fuzz/mp3/corpus/frame")

@@ -70,6 +70,54 @@ TEST (WaveformComponent, HoldsAtMostWidthPlusOneColumns)
     EXPECT_TRUE (right.isEmpty());
 }
 
+TEST (WaveformComponent, ColumnsScrollThroughWidthChanges)
+{
+    WaveformComponent view;
+    std::vector<float> block (1024, 0.0f);
+    int added = 0;
+    auto add = [&] (int n)
+    {
+        for (int i = 0; i < n; ++i, ++added)
+        {
+            block[0] = (float) added / 100000.0f;
+            view.addBlock (block.data(), block.data());
+        }
+    };
+    // Oldest first, newest last, with no column lost or repeated in between.
+    auto expectNewest = [&] (int expectedCount, const char* when)
+    {
+        juce::Array<Column> left, right;
+        view.getColumns (left, right);
+        ASSERT_EQ (left.size(), expectedCount) << when;
+        ASSERT_EQ (right.size(), expectedCount) << when;
+        for (int i = 0; i < expectedCount; ++i)
+            ASSERT_EQ (left[i].maximum, (float) (added - expectedCount + i) / 100000.0f) << when << ", column " << i;
+    };
+
+    view.setSize (100, 50);
+    add (250);
+    expectNewest (101, "width 100");
+
+    // Narrower: the count stays, one column out per column in.
+    view.setSize (40, 50);
+    add (30);
+    expectNewest (101, "narrowed to 40");
+
+    // Far wider than the rings were made for: they grow when the view is laid
+    // out, keeping what they hold, and fill up to the new width plus one.
+    view.setSize (5000, 50);
+    EXPECT_GE (view.getColumnCapacity(), 5001);
+    add (20);
+    expectNewest (121, "widened to 5000");
+    add (6000);
+    expectNewest (5001, "filled at 5000");
+
+    view.clear();
+    expectNewest (0, "cleared");
+    add (3);
+    expectNewest (3, "after clearing");
+}
+
 TEST (WaveformComponent, PaintsCentreLinesAndColumns)
 {
     WaveformComponent view;
@@ -125,7 +173,7 @@ TEST (WaveformComponent, OnlyItsOwnCommandRepaints)
     EXPECT_EQ (view.seen.size(), 2u);
 }
 
-TEST (WaveformComponent, BlocksArriveWhilePaintingAndClearing)
+TEST (WaveformComponentAcrossThreads, BlocksArriveWhilePaintingAndClearing)
 {
     WaveformComponent view;
     view.setSize (64, 100);

@@ -174,7 +174,7 @@ def main():
                 vals.append(lit(float(window_d(idx))))
             parts.append('{' + ', '.join(vals) + '}')
         sw.append('{\n        ' + ',\n        '.join(parts) + '\n    }')
-    p('const float mp3SynthWin[8][4][16] = {\n    ' + ',\n    '.join(sw) + '\n};')
+    p('alignas (16) const float mp3SynthWin[8][4][16] = {\n    ' + ',\n    '.join(sw) + '\n};')
     print('\n'.join(out))
 
 

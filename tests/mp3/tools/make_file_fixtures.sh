@@ -2,7 +2,7 @@
 # Makes the container-level test fixtures (tests/mp3/fixtures/file_*) and the table of
 # expected lengths (file_expected.tsv) that the tests compare against.
 #
-# Needs sox, lame, twolame, mpg123 and python3. CI does not have them: the fixtures and the
+# Needs sox, lame, twolame, mpg123, ffmpeg and python3. CI does not have them: the fixtures and the
 # table are committed, and this script is only rerun when they have to change.
 #
 # Every row of file_expected.tsv: name, rate, channels, layer, the number of sample frames
@@ -68,6 +68,19 @@ make_wav 44100 2 15013 "$work/in.wav"
 lame --quiet -V 9 --resample 44.1 "$work/in.wav" "$out/file_l3_vbr_44100.mp3"
 row file_l3_vbr_44100.mp3 44100 2 3 15013
 
+# CRC-protected (lame -p), CBR and VBR, MPEG-1 and MPEG-2: LAME writes its tag where it
+# would sit without the CRC.
+make_wav 44100 2 9011 "$work/in.wav"
+lame --quiet -p --cbr -b 64 --resample 44.1 "$work/in.wav" "$out/file_l3_crc_cbr_44100.mp3"
+row file_l3_crc_cbr_44100.mp3 44100 2 3 9011
+lame --quiet -p -V 9 --resample 44.1 "$work/in.wav" "$out/file_l3_crc_vbr_44100.mp3"
+row file_l3_crc_vbr_44100.mp3 44100 2 3 9011
+make_wav 22050 2 7013 "$work/in.wav"
+lame --quiet -p --cbr -b 56 --resample 22.05 "$work/in.wav" "$out/file_l3_crc_cbr_22050.mp3"
+row file_l3_crc_cbr_22050.mp3 22050 2 3 7013
+lame --quiet -p -V 9 --resample 22.05 "$work/in.wav" "$out/file_l3_crc_vbr_22050.mp3"
+row file_l3_crc_vbr_22050.mp3 22050 2 3 7013
+
 # Layer III without any tag: every frame counts whole.
 make_wav 44100 2 9001 "$work/in.wav"
 lame --quiet -t --cbr -b 32 --resample 44.1 "$work/in.wav" "$out/file_l3_notag_44100.mp3"
@@ -115,6 +128,10 @@ for f in range(20):
 open(sys.argv[1], "wb").write(data)
 PY
 row file_l1_48000.mp1 48000 2 1 -
+
+# Reference decodings of the CRC-protected files, and mpg123's lengths with trailing data.
+python3 "$here/make_file_references.py" file_l3_crc_cbr_44100.mp3 file_l3_crc_vbr_44100.mp3 \
+    file_l3_crc_cbr_22050.mp3 file_l3_crc_vbr_22050.mp3
 
 ls -l "$out"/file_* >&2
 du -ch "$out"/file_* | tail -1 >&2

@@ -1,0 +1,86 @@
+""""Mess Reverb" in the first slot leaves a decaying tail after every click:
+a 48 kHz file of one click every two seconds is played with and without it;
+with it the sound after each click falls away window by window, where the
+plain playback is silent."""
+import os
+import sys
+import time
+
+import numpy as np
+
+import zune2e
+
+exe, artefacts = sys.argv[1], sys.argv[2]
+os.makedirs(artefacts, exist_ok=True)
+
+rate = 48000
+clicks = np.zeros((4 * rate, 2))
+clicks[::2 * rate] = 0.8               # one click every two seconds, both channels
+raw = os.path.join(artefacts, "clicks.f32")
+wav = os.path.join(artefacts, "clicks.wav")
+clicks.astype("<f4").tofile(raw)
+zune2e.run("sox", "-t", "f32", "-r", str(rate), "-c", "2", raw, "-b", "16", wav)
+
+program = zune2e.Program(exe, artefacts, "mess")
+try:
+    program.start_file_playback(wav)
+    plain, _ = zune2e.record(os.path.join(artefacts, "mess-plain.wav"), 5, zune2e.output_ports())
+
+    program.click(71, 290)                   # first "Audio Process Type" list
+    time.sleep(0.4)
+    program.keys(*(["Down"] * 5), "Return")  # "Mess Reverb"
+    time.sleep(0.5)
+    if "combobox = 1,value = 5" not in program.log_text():
+        zune2e.fail("Mess Reverb was not chosen:\n" + program.log_text())
+    time.sleep(2.5)                          # the tank fills and settles
+    wet, _ = zune2e.record(os.path.join(artefacts, "mess-wet.wav"), 5, zune2e.output_ports())
+    program.screenshot("mess-playing.png")
+
+    program.click(46, 206)                   # "Mess Reverb" button: its dialog
+    time.sleep(1.0)
+    program.screenshot("mess-dialog.png", window_only=False)
+finally:
+    program.kill()
+
+
+def tails(data):
+    """Per click: the RMS level in dB of 100 ms windows starting 20, 300 and
+    700 ms after it."""
+    mono = 0.5 * (data[:, 0] + data[:, 1])
+    peaks = []
+    i = 1
+    while i < len(mono) - 1:
+        if abs(mono[i]) > 0.2 and abs(mono[i]) >= abs(mono[i - 1]) and abs(mono[i]) >= abs(mono[i + 1]):
+            peaks.append(i)
+            i += rate                        # one peak per click
+        i += 1
+    levels = []
+    for p in peaks:
+        if p + int(0.8 * rate) > len(mono):
+            continue
+        row = []
+        for start_ms in (20, 300, 700):
+            a = p + rate * start_ms // 1000
+            w = mono[a:a + rate // 10]
+            row.append(10 * np.log10(np.mean(w * w) + 1e-20))
+        levels.append(row)
+    return levels
+
+
+plain_levels, wet_levels = tails(plain), tails(wet)
+print("tail levels (dB at 20, 300, 700 ms), plain:", np.round(plain_levels, 1).tolist())
+print("tail levels (dB at 20, 300, 700 ms), mess reverb:", np.round(wet_levels, 1).tolist())
+if not plain_levels or not wet_levels:
+    zune2e.fail("no clicks found")
+# The 16-bit file carries sox's dither, about -99 dB.
+floor = max(max(r) for r in plain_levels)
+if floor > -85:
+    zune2e.fail("the plain playback is not silent after its clicks")
+for row in wet_levels:
+    if row[0] < -60:
+        zune2e.fail("no reverberation after a click: %s" % row)
+    if not all(row[k] > row[k + 1] + 3 for k in range(2)):
+        zune2e.fail("the tail does not decay: %s" % row)
+    if row[-1] < floor + 6:
+        zune2e.fail("the tail is not heard at 700 ms: %s" % row)
+print("PASS")

@@ -1,0 +1,85 @@
+""""Plate Reverb" in the first slot leaves a decaying tail after every click:
+a 48 kHz file of one click a second is played with and without it. Plain, the
+output is silent between the clicks; with the plate (its defaults: "Nested",
+0.4 s) each click is followed by sound whose level falls from one stretch of
+the tail to the next, down to silence before the next click."""
+import os
+import sys
+import time
+
+import numpy as np
+
+import zune2e
+
+exe, artefacts = sys.argv[1], sys.argv[2]
+os.makedirs(artefacts, exist_ok=True)
+
+rate = 48000
+clicks = np.zeros((rate, 2))
+clicks[rate // 10] = 0.8              # one click a second, both channels
+raw = os.path.join(artefacts, "clicks.f32")
+wav = os.path.join(artefacts, "clicks.wav")
+clicks.astype("<f4").tofile(raw)
+zune2e.run("sox", "-D", "-t", "f32", "-r", str(rate), "-c", "2", raw, "-b", "16", wav)
+
+program = zune2e.Program(exe, artefacts, "plate")
+try:
+    program.start_file_playback(wav)
+    plain, _ = zune2e.record(os.path.join(artefacts, "plate-plain.wav"), 4, zune2e.output_ports())
+
+    program.click(71, 290)                   # first "Audio Process Type" list
+    time.sleep(0.4)
+    program.keys("Down", "Down", "Down", "Return")   # "Plate Reverb"
+    time.sleep(0.5)
+    if "combobox = 1,value = 3" not in program.log_text():
+        zune2e.fail("Plate Reverb was not chosen:\n" + program.log_text())
+    time.sleep(0.5)
+    wet, _ = zune2e.record(os.path.join(artefacts, "plate-wet.wav"), 4, zune2e.output_ports())
+    program.screenshot("plate-playing.png")
+
+    program.click(222, 169)                  # "Plate Reverb" button: its dialog
+    time.sleep(1.0)
+    program.screenshot("plate-dialog.png", window_only=False)
+finally:
+    program.kill()
+
+# Stretches of the tail after each click, in ms, from the first echoes of the
+# combs (56 ms at 48 kHz) on.
+stretches = [(60, 150), (150, 250), (250, 400), (700, 900)]
+
+
+def tails(data):
+    """Per click in the analysed part: the RMS level in dB of each stretch."""
+    left = data[rate // 2:, 0] + data[rate // 2:, 1]
+    peaks = [i for i in range(1, len(left) - 1)
+             if abs(left[i]) > 0.5 and abs(left[i]) >= abs(left[i - 1]) and abs(left[i]) >= abs(left[i + 1])]
+    levels = []
+    last = -rate
+    for p in peaks:
+        if p - last < rate // 2 or p + rate * 9 // 10 > len(left):
+            continue
+        last = p
+        row = []
+        for a, b in stretches:
+            part = left[p + rate * a // 1000: p + rate * b // 1000]
+            row.append(10 * np.log10(np.mean(part ** 2) + 1e-30))
+        levels.append(row)
+    return levels
+
+
+plain_levels, wet_levels = tails(plain), tails(wet)
+print("tail levels in dB per stretch", stretches)
+print("plain:", [[round(v, 1) for v in row] for row in plain_levels])
+print("plate:", [[round(v, 1) for v in row] for row in wet_levels])
+if len(plain_levels) < 2 or len(wet_levels) < 2:
+    zune2e.fail("too few clicks found")
+if max(max(row) for row in plain_levels) > -100:
+    zune2e.fail("the plain playback is not silent after its clicks")
+for row in wet_levels:
+    if row[0] < -70:
+        zune2e.fail("no reverberation after a click")
+    if not (row[0] > row[1] > row[2] > row[3]):
+        zune2e.fail("the tail does not decay: %s" % row)
+    if row[3] > row[0] - 40:
+        zune2e.fail("the tail has not died away before the next click: %s" % row)
+print("PASS")

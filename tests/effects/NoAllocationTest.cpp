@@ -1,0 +1,218 @@
+// The processing thread never allocates: the early engine's Program and Size
+// changes, applied at the start of a block, only move tap lengths in lines
+// sized when the rate was set.
+#include "effects/ReverbEarefDSP.h"
+#include "effects/ReverbPlateDSP.h"
+#include "effects/VoiceMorphEngine.h"
+#include "support/ReplaceableNew.h"
+#include "support/Signals.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <thread>
+
+namespace
+{
+// Counts allocations made by a thread while it has counting switched on.
+thread_local bool countingHere = false;
+std::atomic<int> allocations { 0 };
+
+void* allocate (std::size_t size)
+{
+    if (countingHere)
+        allocations.fetch_add (1, std::memory_order_relaxed);
+
+    if (void* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+
+    throw std::bad_alloc();
+}
+} // namespace
+
+#if ZUN_CAN_REPLACE_NEW
+void* operator new (std::size_t size)
+{
+    return allocate (size);
+}
+void* operator new[] (std::size_t size) { return allocate (size); }
+void operator delete (void* p) noexcept { std::free (p); }
+void operator delete[] (void* p) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+#endif
+
+TEST (NoAllocation, TheCounterSeesAnAllocation)
+{
+    if (! ZUN_CAN_REPLACE_NEW)
+        GTEST_SKIP() << "this build owns operator new";
+    allocations = 0;
+    countingHere = true;
+    auto* p = new std::vector<float> (100);
+    countingHere = false;
+    delete p;
+    EXPECT_GE (allocations.load(), 1);
+}
+
+TEST (NoAllocation, ProgramAndSizeChangesOnTheProcessingThread)
+{
+    if (! ZUN_CAN_REPLACE_NEW)
+        GTEST_SKIP() << "this build owns operator new";
+    for (double rate : { 48000.0, 8000.0, 96000.0 })
+    {
+        ReverbEarefDSP engine (48000.0);
+        engine.setSampleRate (rate); // the message thread: may allocate
+
+        const auto in = signals::noise (1024, 4);
+        auto out = signals::silence (1024);
+        const float* ins[2] { in.l.data(), in.r.data() };
+        float* outs[2] { out.l.data(), out.r.data() };
+        engine.process (ins, outs, 1024);
+
+        allocations = 0;
+        std::thread processing ([&]
+                                {
+            countingHere = true;
+            const float sizes[] = { 10.0f, 60.0f, 35.0f, 47.5f, 20.0f, 59.9f };
+            for (int program = 0; program < 8; ++program)
+                for (float size : sizes)
+                {
+                    engine.setParameter (earefProgram, (float) program);
+                    engine.setParameter (earefSize, size);
+                    engine.process (ins, outs, 1024);
+                }
+            engine.setParameter (earefProgram, 2.0f);
+            engine.setParameter (earefSize, 20.0f);
+            engine.process (ins, outs, 1024);
+            countingHere = false; });
+        processing.join();
+
+        EXPECT_EQ (allocations.load(), 0) << rate << " Hz";
+        EXPECT_EQ (engine.getModel().getpresetnumber(), 0) << "the last program (Concert Venue) is in place";
+        EXPECT_EQ (engine.getModel().sizefactor, 2.0f);
+    }
+}
+
+// The hall engine: every parameter to its minimum, its maximum and back, on the
+// processing thread. (At rates below 10 kHz a Predelay of 0 is less than one
+// sample: the late model then releases its predelay lines and the next
+// Predelay allocates them again; that corner is left out here.)
+#include "effects/ReverbHallDSP.h"
+
+TEST (NoAllocation, HallParameterChangesOnTheProcessingThread)
+{
+    for (double rate : { 48000.0, 44100.0, 96000.0 })
+    {
+        ReverbHallDSP engine (48000.0);
+        engine.setSampleRate (rate); // the message thread: may allocate
+
+        const auto in = signals::noise (1024, 5);
+        auto out = signals::silence (1024);
+        const float* ins[2] { in.l.data(), in.r.data() };
+        float* outs[2] { out.l.data(), out.r.data() };
+        engine.process (ins, outs, 1024);
+
+        allocations = 0;
+        std::thread processing ([&]
+                                {
+            countingHere = true;
+            for (std::uint32_t i = 0; i < numHallParameters; ++i)
+                for (float v : { hallParameters[i].minimum, hallParameters[i].maximum, hallDefaults[i] })
+                {
+                    engine.setParameter (i, v);
+                    engine.process (ins, outs, 1024);
+                }
+            for (float size : { 10.0f, 60.0f, 33.0f, 47.5f, 24.0f })
+            {
+                engine.setParameter (hallSize, size);
+                engine.setParameter (hallWander, size * 0.6f);
+                engine.setParameter (hallPredelay, size);
+                engine.process (ins, outs, 1024);
+            }
+            countingHere = false; });
+        processing.join();
+
+        EXPECT_EQ (allocations.load(), 0) << rate << " Hz";
+        EXPECT_FLOAT_EQ (engine.getLateModel().sizefactor, 0.3f);
+        EXPECT_FLOAT_EQ (engine.getEarlyModel().sizefactor, 2.4f);
+    }
+}
+
+// The plate: every parameter moved across its range, the algorithm switched
+// (which mutes the model left), all on the processing thread.
+TEST (NoAllocation, PlateParameterChangesOnTheProcessingThread)
+{
+    if (! ZUN_CAN_REPLACE_NEW)
+        GTEST_SKIP() << "this build owns operator new";
+    for (double rate : { 48000.0, 8000.0, 44100.0 })
+    {
+        ReverbPlateDSP engine (48000.0);
+        engine.setSampleRate (rate); // the message thread: may allocate
+
+        const auto in = signals::noise (1024, 5);
+        auto out = signals::silence (1024);
+        const float* ins[2] { in.l.data(), in.r.data() };
+        float* outs[2] { out.l.data(), out.r.data() };
+        engine.process (ins, outs, 1024);
+
+        allocations = 0;
+        std::thread processing ([&]
+                                {
+            countingHere = true;
+            for (int step = 0; step < 12; ++step)
+            {
+                for (std::uint32_t i = 0; i < numPlateParameters; ++i)
+                {
+                    const auto& p = plateParameters[i];
+                    const float t = (float) ((step * 5 + (int) i) % 12) / 11.0f;
+                    engine.setParameter (i, p.minimum + t * (p.maximum - p.minimum));
+                }
+                engine.process (ins, outs, 1024);
+            }
+            engine.setParameter (platePredelay, 250.0f); // beyond the table
+            engine.setParameter (plateAlgorithm, 2.0f);
+            engine.process (ins, outs, 1024);
+            countingHere = false; });
+        processing.join();
+
+        EXPECT_EQ (allocations.load(), 0) << rate << " Hz";
+        EXPECT_EQ (engine.getModel(), &engine.getStrev());
+    }
+}
+
+// The voice morph converts each block to 16 bits in work buffers it keeps,
+// whatever the mode and parameters, changed on every block.
+TEST (NoAllocation, VoiceMorphModesAndParametersOnTheProcessingThread)
+{
+    if (! ZUN_CAN_REPLACE_NEW)
+        GTEST_SKIP() << "this build owns operator new";
+    VoiceMorphEngine engine; // the message thread: may allocate
+    const auto in = signals::noise (1024, 5);
+    auto out = signals::silence (1024);
+    const float* ins[2] { in.l.data(), in.r.data() };
+    float* outs[2] { out.l.data(), out.r.data() };
+
+    allocations = 0;
+    std::thread processing ([&]
+                            {
+        countingHere = true;
+        const float shifts[] = { 0.0f, 12.0f, -12.0f, 0.05f, 3.3f };
+        for (float simple : { 1.0f, 0.0f })
+            for (float shift : shifts)
+            {
+                engine.setParameter (morphSimpleMode, simple);
+                engine.setParameter (morphPitchShift, shift);
+                engine.setParameter (morphFormant, 0.2f + shift / 10.0f);
+                engine.setParameter (morphRobotLevel, shift > 0.0f ? 1.0f : 0.0f);
+                engine.setParameter (morphEchoLevel, shift < 0.0f ? 0.8f : 0.3f);
+                engine.process (ins, outs, 1024);
+                engine.process (ins, outs, 1024);
+            }
+        countingHere = false; });
+    processing.join();
+
+    EXPECT_EQ (allocations.load(), 0);
+    EXPECT_FALSE (engine.isSimpleMode());
+}
