@@ -1,5 +1,7 @@
 #include "effects/EchoCancellerEngine.h"
 
+#include "core/Int16Samples.h"
+
 #include <speex/speex_echo.h>
 #include <speex/speex_preprocess.h>
 
@@ -15,10 +17,7 @@ constexpr int resampleChunk = 256;
 
 std::int16_t EchoCancellerEngine::toInt16 (float x) noexcept
 {
-    if (! (x == x))
-        return 0;
-    const double clamped = x > 1.0f ? 1.0 : (x < -1.0f ? -1.0 : (double) x);
-    return (std::int16_t) (clamped * 32767.0);
+    return floatToInt16 (x);
 }
 
 int EchoCancellerEngine::filterLengthFor (int sliderValue, double rate) noexcept
@@ -241,7 +240,7 @@ void EchoCancellerEngine::process (float* const* inputs, float* const* outputs)
         }
 
         for (int i = 0; i < blockSize; ++i)
-            outputs[c][i] = (float) ((double) outFrame[(size_t) i] / 32767.0);
+            outputs[c][i] = int16ToFloat (outFrame[(size_t) i]);
     }
 
     readPosition += blockSize;

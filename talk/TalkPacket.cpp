@@ -1,5 +1,7 @@
 #include "talk/TalkPacket.h"
 
+#include "core/Int16Samples.h"
+
 namespace talkpacket
 {
 namespace
@@ -18,16 +20,12 @@ std::uint16_t get16 (const std::uint8_t* p) noexcept
 
 std::int16_t encodeSample (float x) noexcept
 {
-    if (! (x == x))
-        return 0;
-
-    const double clamped = x > 1.0f ? 1.0 : (x < -1.0f ? -1.0 : (double) x);
-    return (std::int16_t) (clamped * 32767.0);
+    return floatToInt16 (x);
 }
 
 float decodeSample (std::int16_t s) noexcept
 {
-    return (float) ((double) s / 32767.0);
+    return int16ToFloat (s);
 }
 
 void writeHeader (std::uint8_t* dest, int sampleRate) noexcept

@@ -38,6 +38,7 @@ void ZunClientThread::run()
         return;
 
     std::vector<std::uint8_t> payload ((size_t) talkpacket::maxPayloadBytes);
+    lastDataMs = juce::Time::getMillisecondCounter();
 
     while (! threadShouldExit())
     {
@@ -108,6 +109,11 @@ bool ZunClientThread::readExactly (char* dest, int numBytes)
 {
     int got = 0;
 
+    // A quiet spell between packets is no silence: it starts counting only
+    // once a read has found nothing.
+    if (emptyReads == 0)
+        lastDataMs = juce::Time::getMillisecondCounter();
+
     while (got < numBytes)
     {
         if (socket == nullptr || ! socket->isConnected() || threadShouldExit())
@@ -129,12 +135,13 @@ bool ZunClientThread::readExactly (char* dest, int numBytes)
         {
             got += (int) count;
             emptyReads = 0;
+            lastDataMs = juce::Time::getMillisecondCounter();
             continue;
         }
 
         // The peer's end of the stream reads like silence: it is noticed when
         // the empty reads run out, as for a peer that stopped sending.
-        if (++emptyReads > maxEmptyReads)
+        if (++emptyReads > maxEmptyReads || juce::Time::getMillisecondCounter() - lastDataMs > maxSilenceMs)
             return false;
 
         juce::Thread::sleep (emptyReadSleepMs);

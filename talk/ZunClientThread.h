@@ -20,6 +20,9 @@ public:
     static constexpr int readyWaitMs = 100;
     static constexpr int emptyReadSleepMs = 5;
     static constexpr std::uint64_t maxEmptyReads = 1000; // about 5 s without a byte
+    // The same silence measured by the clock: on a busy machine the 5 ms sleeps
+    // overrun, and a thousand of them can take far longer than 5 s.
+    static constexpr juce::uint32 maxSilenceMs = (juce::uint32) (maxEmptyReads * emptyReadSleepMs);
     static constexpr int stopTimeoutMs = 1000;
     static constexpr int sendTimeoutMs = 5;
 
@@ -46,6 +49,7 @@ public:
     int getDroppedPackets() const noexcept { return dropped.load(); }
 
     std::uint64_t emptyReads = 0;
+    juce::uint32 lastDataMs = 0; // when a byte last arrived (or the loop started)
     std::unique_ptr<juce::StreamingSocket> socket;
     AudioNetTalk* talk = nullptr;
 

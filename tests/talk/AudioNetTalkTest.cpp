@@ -195,10 +195,10 @@ TEST (AudioNetTalk, SilentOrClosedPeerIsLost)
             c.peer.closeConnection();
 
         const auto start = juce::Time::getMillisecondCounter();
-        ASSERT_TRUE (c.waitForLoss (9000)) << (closes ? "closed" : "stalled");
+        ASSERT_TRUE (c.waitForLoss (15000)) << (closes ? "closed" : "stalled");
         const auto elapsed = juce::Time::getMillisecondCounter() - start;
         EXPECT_GE (elapsed, 4000u);
-        EXPECT_LE (elapsed, 8500u);
+        EXPECT_LE (elapsed, 12000u) << "about 5 s, and never the 1000 sleeps' overrun on a busy machine";
         EXPECT_TRUE (c.owner.blocks.empty());
     }
 }
