@@ -1,5 +1,6 @@
 #include "app/EffectTable.h"
 
+#include "panels/AecParaWnd.h"
 #include "panels/EarefParaWnd.h"
 #include "panels/HallParaWnd.h"
 #include "panels/PlateParaWnd.h"
@@ -16,6 +17,6 @@ const std::array<EffectEntry, numProcessTypes> effectTable { {
     { roomReverb, "Room Reverb", "Room Reverb", "Room Parameters", true, nullptr },
     { messReverb, "Mess Reverb", "Mess Reverb", "Mess Parameters", true, makeEffectPanel<MessParaWnd> },
     { eq, "EQ", "EQ", "EQ Parameters", true, makeEffectPanel<EqParaWnd> },
-    { aec, "AEC", "AEC", "AEC Parameters", true, nullptr },
+    { aec, "AEC", "AEC", "AEC Parameters", true, makeEffectPanel<AecParaWnd> },
     { voiceMorph, "VoiceMorph", "Voice Morph", "Voice Morph Parameters", false, makeEffectPanel<MorphParaWnd> },
 } };

@@ -71,6 +71,7 @@ MainComponent::MainComponent (Options opts)
     }
 
     netTalk = std::make_unique<AudioNetTalk>();
+    netTalk->owner = this;
     processThread = std::make_unique<ZunmerkThread> (static_cast<ZunmerkThread::Owner*> (this));
     outputFifo = std::make_unique<FloatRingBuffer>();
 
@@ -118,6 +119,7 @@ MainComponent::MainComponent (Options opts)
     connectButton.onClick = [this]
     { connectClicked(); };
     connectButton.setEnabled (false);
+    connectButton.setLookAndFeel (&connectButtonLook);
     addAndMakeVisible (connectButton);
 
     addAndMakeVisible (waveform);
@@ -179,6 +181,7 @@ MainComponent::~MainComponent()
         panel.reset();
 
     netTalk.reset();
+    connectButton.setLookAndFeel (nullptr);
     outputFifo.reset();
     fileSource.reset();
     capture.reset();
@@ -244,7 +247,7 @@ void MainComponent::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
 
     // The far-end reference is exactly what the device is about to play, silence included.
     if (auto* sink = farEndSink.load())
-        sink->feedFarEnd (left, right, info.numSamples);
+        sink->feedFarEnd (left, right, info.numSamples, deviceSampleRate.load());
 }
 
 void MainComponent::queuePlayback (const float* const* channels, int numFrames, int sourceSampleRate)
@@ -343,6 +346,8 @@ bool MainComponent::processBlock()
         if (captureRing == nullptr || captureRing->available() < processgate::captureReadSamples)
             return false;
 
+        captureBacklogFrames = captureRing->available() / 2;
+
         for (int i = 0; i < processBlockSize; ++i)
         {
             if (! captureRing->readFrame (inputs[0][i], inputs[1][i]))
@@ -352,6 +357,11 @@ bool MainComponent::processBlock()
             }
         }
     }
+
+    // The echo canceller lines its far-end reference up with this block: how
+    // long ago the block was captured is told by what was still queued.
+    if (auto* sink = farEndSink.load())
+        sink->captureBacklog (fromFile ? 0 : captureBacklogFrames);
 
     if (processEnabled)
         for (auto& type : stageTypes)
@@ -546,6 +556,48 @@ void MainComponent::connectClicked()
 
     netTalk->disconnect();
     connectButton.setButtonText ("Connect");
+}
+
+bool MainComponent::isTalkModeOn() const
+{
+    return talkToggle.getToggleState();
+}
+
+void MainComponent::playReceivedBlock (const float* const* channels, int numFrames, int sampleRate)
+{
+    // The output ring has one producer: a step that began before talk mode
+    // was switched on may still be queuing, so received audio waits for it.
+    {
+        const juce::ScopedLock sl (stepLock);
+        queuePlayback (channels, numFrames, sampleRate);
+    }
+    ++receivedBlocks;
+}
+
+void MainComponent::talkConnectionLost()
+{
+    receivedBlocks = 0;
+    connectButton.setButtonText ("Connect");
+}
+
+juce::Font MainComponent::FittedButtonText::fittedFont (const juce::String& text, int width, int height)
+{
+    const float available = (float) (width - 2 * margin);
+    juce::Font font (juce::jmin (15.0f, (float) height * 0.6f));
+
+    while (font.getHeight() > 6.0f && font.getStringWidthFloat (text) > available)
+        font.setHeight (font.getHeight() - 0.5f);
+
+    return font;
+}
+
+void MainComponent::FittedButtonText::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
+{
+    const auto text = button.getButtonText();
+    g.setFont (fittedFont (text, button.getWidth(), button.getHeight()));
+    g.setColour (button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId : juce::TextButton::textColourOffId)
+                     .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
+    g.drawFittedText (text, button.getLocalBounds().reduced (margin, 0), juce::Justification::centred, 1, 1.0f);
 }
 
 juce::String MainComponent::connectFailureMessage (int code)

@@ -29,7 +29,8 @@
 class MainComponent : public juce::AudioAppComponent,
                       public juce::Timer,
                       public juce::ComboBox::Listener,
-                      private ZunmerkThread::Owner
+                      private ZunmerkThread::Owner,
+                      private AudioNetTalk::Owner
 {
 public:
     /** Seams for tests; the program uses the defaults. */
@@ -41,6 +42,16 @@ public:
     };
 
     static constexpr int processBlockSize = ::processBlockSize;
+
+    /** Draws a button's text in one line at the largest size (up to the
+        usual one) that fits the button whole: the Connect button's fixed
+        bounds must show "Disconnect" in full. */
+    struct FittedButtonText : juce::LookAndFeel_V4
+    {
+        static constexpr int margin = 2; // pixels each side
+        static juce::Font fittedFont (const juce::String& text, int width, int height);
+        void drawButtonText (juce::Graphics&, juce::TextButton&, bool isMouseOver, bool isButtonDown) override;
+    };
     static constexpr int blockBufferSamples = ::blockBufferSamples;
     static constexpr int numPanels = numProcessTypes - 1; // one per effect, in effect-table order
     static const char* const defaultRemoteHost;
@@ -105,6 +116,11 @@ private:
         source choice numbered generation. */
     void audioFileChosen (const juce::File& file, int generation);
     void talkToggled();
+
+    // AudioNetTalk::Owner [message thread]
+    bool isTalkModeOn() const override;
+    void playReceivedBlock (const float* const* channels, int numFrames, int sampleRate) override;
+    void talkConnectionLost() override;
     void openPanel (int index);
     juce::uint32 now() const;
 
@@ -129,6 +145,7 @@ private:
     juce::ToggleButton talkToggle { "Talk to Remote Zunmerkvale" };
     juce::Label hostLabel;
     juce::Label statusLabel;
+    FittedButtonText connectButtonLook; // outlives the button that uses it
     juce::TextButton connectButton { "Connect" };
     WaveformComponent waveform;
     juce::WeakReference<juce::Component> waveformReference;
@@ -151,6 +168,7 @@ private:
 
     StageDispatcher dispatcher;
     std::atomic<FarEndSink*> farEndSink { nullptr };
+    int captureBacklogFrames = 0; // processing thread: capture frames queued when the block was taken
     juce::CriticalSection stepLock;
     int sourceGeneration = 0; // message thread: tells a late chooser result from a current one
 

@@ -1,45 +1,84 @@
 #pragma once
 
+#include <array>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <juce_core/juce_core.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** The talk link's controller: a TCP client of a peer on port 18726.
+#include "talk/TalkPacket.h"
 
-    This holds the connection and reports its outcome; exchanging audio
-    packets with the peer is not built yet, so sendAudio sends nothing. */
+class ZunClientThread;
+
+/** The talk link's controller: a TCP client of a peer on port 18726. It sends
+    each processed block as one packet (processing thread) and plays the blocks
+    the peer sends (message thread). It is a component only to receive
+    command messages; it is never shown. */
 class AudioNetTalk : public juce::Component
 {
 public:
     static constexpr int talkPort = 18726;
     static constexpr int connectTimeoutMs = 6000;
+    static constexpr int talkConnectionLostCommandId = 0x2F3F5F60;
+
+    // Once part of a packet is out, the rest gets this long before the stream
+    // counts as broken and the connection is ended.
+    static constexpr int finishPacketWithinMs = 50;
+
+    /** What the controller needs of the main component. [message thread] */
+    struct Owner
+    {
+        virtual ~Owner() = default;
+        virtual bool isTalkModeOn() const = 0;
+        /** Plays one received block and counts it. */
+        virtual void playReceivedBlock (const float* const* channels, int numFrames, int sampleRate) = 0;
+        /** The connection is gone: received count to 0, the button back to "Connect". */
+        virtual void talkConnectionLost() = 0;
+    };
 
     /** port: the peer's TCP port; the program always uses talkPort, tests a
-        listener of their own. */
-    explicit AudioNetTalk (int port = talkPort) : peerPort (port) {}
+        listener of their own on 127.0.0.1. */
+    explicit AudioNetTalk (int port = talkPort);
     ~AudioNetTalk() override;
 
-    /** [message thread] 0 connected, -1 a connection exists already, -2 failed. */
+    /** [message thread] 0 connected, -1 a connection exists already, -2 failed.
+        Blocks for up to connectTimeoutMs without holding the send lock. */
     int connect (const juce::String& host);
 
-    /** [message thread, while not connected] The peer's port for the next connect. */
-    void setPeerPort (int port) noexcept { peerPort = port; }
-    int getPeerPort() const noexcept { return peerPort; }
-
-    /** [message thread] Closes the connection, if any. */
+    /** [message thread] Ends the connection, if any. */
     void disconnect();
 
-    /** [processing thread] Frames sent: 0 while audio exchange is not built. */
+    /** [processing thread] 1024 when the whole packet went out, else 0. Never
+        allocates; waits at most finishPacketWithinMs. */
     int sendAudio (const float* left, const float* right, int sampleRate);
 
-    bool isConnected() const noexcept { return connected; }
+    /** [message thread] Plays one received payload through the owner. */
+    void handleReceivedAudio (const juce::MemoryBlock& payload, int sampleRate);
+
+    void handleCommandMessage (int commandId) override;
+
+    /** [message thread, while not connected] The peer's port for the next connect. */
+    void setPeerPort (int newPort) noexcept { port = newPort; }
+    int getPeerPort() const noexcept { return port; }
+
+    bool isConnected() const noexcept { return connected.load(); }
+    bool hasClientThread() const noexcept { return clientThread != nullptr; }
+    int getDroppedPackets() const noexcept;
+
+    Owner* owner = nullptr;
 
 private:
+    int port;
     juce::CriticalSection lock;
-    int peerPort;
-    std::unique_ptr<juce::StreamingSocket> socket;
+    std::unique_ptr<ZunClientThread> clientThread;
     std::atomic<bool> connected { false };
+    std::array<std::uint8_t, talkpacket::packetBytes> packet {};
 
+    friend class ZunClientThread;
+    // Made on the message thread, so the receive thread only ever copies it.
+    juce::WeakReference<AudioNetTalk> selfReference;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (AudioNetTalk)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioNetTalk)
 };

@@ -33,6 +33,7 @@ struct MainComponentProbe
     double processSampleRate() { return mc.processSampleRate; }
     double deviceSampleRate() { return mc.deviceSampleRate; }
     int sentBlocks() { return mc.sentBlocks; }
+    int receivedBlocks() { return mc.receivedBlocks; }
     void stopProcessingThread() { mc.processThread->stopThread (1000); }
     /** A timer tick's wake-up of the processing thread, without the status line. */
     void wakeProcessing() { mc.processThread->signal(); }

@@ -11,6 +11,8 @@
 #include "support/AllocationCounter.h"
 #include "support/FakeAudioDevice.h"
 #include "support/LogCapture.h"
+#include "support/LoopbackPeer.h"
+#include "support/MessagePump.h"
 #include "support/RefusedPort.h"
 #include "support/TestFiles.h"
 #include "support/WaitFor.h"
@@ -286,9 +288,19 @@ TEST_F (MainComponentTest, CaptureStepTakesOneBlockAtEightThousandSamples)
     mc->processBlock();
     EXPECT_EQ (probe->outputFifo().getNumQueued(), 0) << "8190 samples: not yet";
 
+    struct BacklogSink : FarEndSink
+    {
+        void feedFarEnd (const float*, const float*, int, double) override {}
+        void captureBacklog (int frames) override { backlog = frames; }
+        int backlog = -1;
+    } sink;
+    mc->setFarEndSink (&sink);
+
     captureDevice().pump (1, { { 0.0f }, { 0.0f } });
     mc->processBlock();
     ASSERT_EQ (probe->outputFifo().getNumQueued(), 2048);
+    EXPECT_EQ (sink.backlog, 4096) << "the block was the oldest of 4096 queued frames";
+    mc->setFarEndSink (nullptr);
 
     // The device plays the first block, channels in place.
     const auto out = outputDevice().pump (512);
@@ -506,12 +518,14 @@ TEST_F (MainComponentTest, OutputCallbackPlaysWhatIsQueuedAndHandsItOn)
 {
     struct Sink : FarEndSink
     {
-        void feedFarEnd (const float* l, const float* r, int n) override
+        void feedFarEnd (const float* l, const float* r, int n, double deviceRate) override
         {
             left.assign (l, l + n);
             right.assign (r, r + n);
+            rate = deviceRate;
         }
         std::vector<float> left, right;
+        double rate = 0.0;
     } sink;
 
     make (fakeDevices ({}, { 48000.0 }));
@@ -527,6 +541,7 @@ TEST_F (MainComponentTest, OutputCallbackPlaysWhatIsQueuedAndHandsItOn)
 
     const auto out = outputDevice().pump (480);
     ASSERT_EQ (sink.left.size(), 480u);
+    EXPECT_EQ (sink.rate, 48000.0) << "the far end comes with the device's rate";
     for (size_t i = 0; i < 480; ++i)
     {
         const auto expectedLeft = i < 300 ? l[i] : 0.0f;
@@ -651,7 +666,7 @@ TEST (EffectTable, FactoryFindsAFarEndSinkPanel)
     };
     struct SinkPanel : StagePanel, FarEndSink
     {
-        void feedFarEnd (const float*, const float*, int) override {}
+        void feedFarEnd (const float*, const float*, int, double) override {}
     };
 
     const auto plain = makeEffectPanel<StagePanel>();
@@ -957,4 +972,47 @@ TEST_F (MainComponentAcrossThreads, StepsContinueWhileAnMp3Loads)
         ASSERT_EQ (watch.firstSecondBlock[(size_t) i], buffer->getSample (0, i)) << i;
 
     mc.reset();
+}
+
+//==============================================================================
+// Talk mode against a peer on 127.0.0.1 that sends back what it receives:
+// every block sent returns, is queued for playback and counted; the button
+// reads "Disconnect" in full; a peer that goes away returns the controls.
+TEST_F (MainComponentTest, TalkModeExchangesBlocksWithALoopbackPeer)
+{
+    make (fakeDevices ({}));
+    LoopbackPeer peer;
+    ASSERT_GT (peer.port, 0);
+    probe->netTalk().setPeerPort (peer.port);
+    probe->talkToggle().setToggleState (true, juce::sendNotificationSync);
+    probe->talkToggle().onClick();
+    probe->hostLabel().setText ("127.0.0.1", juce::dontSendNotification);
+
+    mc->connectClicked();
+    ASSERT_TRUE (peer.accept());
+    EXPECT_EQ (probe->connectButton().getButtonText(), "Disconnect");
+
+    auto& button = probe->connectButton();
+    const auto font = MainComponent::FittedButtonText::fittedFont ("Disconnect", button.getWidth(), button.getHeight());
+    EXPECT_EQ (button.getWidth(), 56);
+    EXPECT_LE (font.getStringWidthFloat ("Disconnect"), (float) (button.getWidth() - 2 * MainComponent::FittedButtonText::margin));
+    EXPECT_GE (font.getHeight(), 8.0f) << "still readable";
+
+    std::vector<float> left (1024, 0.25f), right (1024, -0.25f);
+    const int queuedBefore = probe->outputFifo().getNumQueued();
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ (probe->netTalk().sendAudio (left.data(), right.data(), 48000), 1024);
+    peer.send (peer.receiveAll (300));
+
+    ASSERT_TRUE (testsupport::pumpMessagesUntil ([&]
+                                                 { return probe->receivedBlocks() == 3; },
+                                                 5000));
+    EXPECT_GT (probe->outputFifo().getNumQueued(), queuedBefore);
+
+    peer.closeConnection();
+    ASSERT_TRUE (testsupport::pumpMessagesUntil ([&]
+                                                 { return button.getButtonText() == "Connect"; },
+                                                 9000));
+    EXPECT_EQ (probe->receivedBlocks(), 0);
+    EXPECT_FALSE (probe->netTalk().isConnected());
 }

@@ -26,18 +26,23 @@ def raise_priority():
         pass
 
 
+# Runs the program in a network namespace of its own with only loopback up, so
+# that nothing it is told to connect to can be reached but 127.0.0.1.
+PRIVATE_NETWORK = ("unshare", "-n", "sh", "-c", 'ip link set lo up && exec "$0"')
+
+
 def run(*args, check=True, timeout=30):
     return subprocess.run(args, check=check, timeout=timeout, capture_output=True, text=True)
 
 
 class Program:
-    def __init__(self, exe, artefacts, name="zunmerkvale", raised=True):
+    def __init__(self, exe, artefacts, name="zunmerkvale", raised=True, prefix=()):
         self.exe = os.path.abspath(exe)
         self.artefacts = artefacts
         os.makedirs(artefacts, exist_ok=True)
         self.log_path = os.path.join(artefacts, name + ".log")
         self.log = open(self.log_path, "w")
-        self.proc = subprocess.Popen([self.exe], stdout=self.log, stderr=subprocess.STDOUT,
+        self.proc = subprocess.Popen(list(prefix) + [self.exe], stdout=self.log, stderr=subprocess.STDOUT,
                                      cwd=artefacts, env=dict(os.environ, HOME=artefacts),
                                      preexec_fn=raise_priority if raised else None)
         self.window = None

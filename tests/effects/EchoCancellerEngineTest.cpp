@@ -1,0 +1,330 @@
+#include <gtest/gtest.h>
+
+#include "effects/EchoCancellerEngine.h"
+#include "effects/FarEndRing.h"
+#include "effects/PreAecChain.h"
+
+#include <speex/speex_echo.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace
+{
+using Block = std::vector<float>;
+
+struct Stereo
+{
+    Block l = Block (1024), r = Block (1024);
+    float* ptr[2] = { l.data(), r.data() };
+};
+
+// A voice-like test signal: a pitch-varying pulse train and breath noise
+// through two formant resonances, in syllables with pauses between words.
+std::vector<float> speechLike (int numSamples, double rate, unsigned seed)
+{
+    std::mt19937 rng (seed);
+    std::normal_distribution<float> noise (0.0f, 1.0f);
+    std::vector<float> out ((size_t) numSamples);
+    double phase = 0.0;
+    float y1a = 0, y2a = 0, y1b = 0, y2b = 0;
+    auto resonator = [rate] (double f, double bw, float& y1, float& y2, float x)
+    {
+        const double r = std::exp (-M_PI * bw / rate);
+        const double c = 2.0 * r * std::cos (2.0 * M_PI * f / rate);
+        const float y = (float) ((1.0 - r) * x + c * y1 - r * r * y2);
+        y2 = y1;
+        y1 = y;
+        return y;
+    };
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const double t = i / rate;
+        const double f0 = 120.0 + 40.0 * std::sin (2.0 * M_PI * 0.7 * t);
+        phase += f0 / rate;
+        float excitation = 0.2f * noise (rng);
+        if (phase >= 1.0)
+        {
+            phase -= 1.0;
+            excitation += 4.0f;
+        }
+        const double syllable = std::sin (2.0 * M_PI * 3.1 * t);
+        const bool pause = std::fmod (t, 2.3) > 1.9;
+        const float env = pause ? 0.0f : (float) std::sqrt (std::max (0.0, syllable));
+        const float a = resonator (550.0 + 150.0 * std::sin (2.0 * M_PI * 1.3 * t), 90.0, y1a, y2a, excitation);
+        const float b = resonator (1500.0 + 300.0 * std::sin (2.0 * M_PI * 0.9 * t), 140.0, y1b, y2b, excitation);
+        out[(size_t) i] = env * (a + 0.6f * b);
+    }
+
+    float peak = 0.0f;
+    for (float v : out)
+        peak = std::max (peak, std::fabs (v));
+    for (float& v : out)
+        v *= 0.5f / peak;
+    return out;
+}
+
+// A room: the direct path at 10 ms, then a decaying noise tail with RT60 0.3 s.
+std::vector<float> roomResponse (double rate, unsigned seed)
+{
+    std::mt19937 rng (seed);
+    std::normal_distribution<float> noise (0.0f, 1.0f);
+    const int direct = (int) (0.010 * rate);
+    std::vector<float> h ((size_t) (0.35 * rate));
+    h[(size_t) direct] = 0.5f;
+    for (size_t i = (size_t) direct + 1; i < h.size(); ++i)
+    {
+        const double t = (double) (i - (size_t) direct) / rate;
+        h[i] = 0.08f * noise (rng) * (float) std::exp (-6.9078 * t / 0.3);
+    }
+    return h;
+}
+
+std::vector<float> convolve (const std::vector<float>& x, const std::vector<float>& h)
+{
+    std::vector<float> y (x.size());
+    for (size_t k = 0; k < h.size(); ++k)
+    {
+        if (h[k] == 0.0f)
+            continue;
+        for (size_t i = k; i < x.size(); ++i)
+            y[i] += h[k] * x[i - k];
+    }
+    return y;
+}
+
+double energy (const std::vector<float>& x, size_t from)
+{
+    double e = 0.0;
+    for (size_t i = from; i < x.size(); ++i)
+        e += (double) x[i] * x[i];
+    return e;
+}
+} // namespace
+
+//==============================================================================
+TEST (PreAecChain, CoefficientsAndSteps)
+{
+    preaec_chain chain;
+    preaec_chain_init (chain, 48000.0f);
+    EXPECT_NEAR (chain.highpass.b0, 0.98453f, 1e-5f);
+    EXPECT_EQ (chain.highpass.b1, -chain.highpass.b0);
+    EXPECT_EQ (chain.highpass.a1, chain.highpass.b0);
+    EXPECT_FLOAT_EQ (chain.gate.threshold, 0.01f);
+    EXPECT_FLOAT_EQ (chain.gate.attackStep, 1.0f / 240.0f);
+    EXPECT_FLOAT_EQ (chain.gate.releaseStep, 1.0f / 9600.0f);
+    EXPECT_NEAR (chain.clipper.limit, 0.70795f, 1e-5f);
+    EXPECT_EQ (chain.expander.gain, 0.0f);
+
+    preaec_chain at44;
+    preaec_chain_init (at44, 44100.0f);
+    EXPECT_NEAR (at44.highpass.b0, 0.98319f, 1e-5f);
+
+    preaec_clipper clip;
+    preaec_clipper_init (clip, -3.0f);
+    for (float x : { 0.8f, 5.0f, 1e30f })
+    {
+        EXPECT_EQ (preaec_clipper_process (clip, x), clip.limit);
+        EXPECT_EQ (preaec_clipper_process (clip, -x), -clip.limit);
+    }
+    EXPECT_EQ (preaec_clipper_process (clip, 0.5f), 0.5f);
+}
+
+TEST (PreAecChain, ImpulseDelayAndFadeIn)
+{
+    preaec_chain chain;
+    preaec_chain_init (chain, 48000.0f);
+    Block in (1024), out (1024);
+    in[0] = 1.0f;
+    preaec_chain_process (chain, in.data(), out.data());
+
+    for (int i = 0; i < 240; ++i)
+        ASSERT_EQ (out[(size_t) i], 0.0f) << i;
+    // High-pass 0.98453, first gate step 1/240, first expander step 0.002.
+    EXPECT_NEAR (out[240], 0.98453 / 240.0 * 0.002, 1e-8);
+
+    // A signal that keeps every stage open: the gate is fully open after 240
+    // samples; the expander reaches about 0.38 after 240 and 0.87 after 1024.
+    preaec_chain_init (chain, 48000.0f);
+    std::fill (in.begin(), in.end(), 0.0f);
+    for (size_t i = 0; i < in.size(); ++i)
+        in[i] = (i % 2 == 0) ? 0.3f : -0.3f;
+    preaec_chain_process (chain, in.data(), out.data());
+    EXPECT_NEAR (chain.expander.gain, 0.87, 0.01);
+    EXPECT_GE (chain.gate.envelope, 1.0f - 1.0f / 9600.0f);
+
+    preaec_expander ex { 0.0f };
+    for (int i = 0; i < 240; ++i)
+        preaec_expander_process (ex, 0.5f);
+    EXPECT_NEAR (ex.gain, 0.38, 0.01);
+
+    preaec_gate gate;
+    preaec_gate_init (gate, -40.0f, 48000.0f);
+    gate.envelope = 1.0f;
+    int closing = 0;
+    while (gate.envelope > 0.0f && closing < 20000)
+    {
+        preaec_gate_process (gate, 0.0f);
+        ++closing;
+    }
+    EXPECT_NEAR (closing, 9600, 2);
+}
+
+//==============================================================================
+TEST (FarEndRing, StretchesInAndOutOfTheRing)
+{
+    FarEndRing ring;
+    std::vector<std::int16_t> src (FarEndRing::capacity + 4096);
+    for (size_t i = 0; i < src.size(); ++i)
+        src[i] = (std::int16_t) (i % 30000 + 1);
+    std::vector<std::int16_t> dst (1024);
+
+    ring.write (src.data(), 511);
+    EXPECT_EQ (ring.readAt (0, dst.data(), 512), 511) << "the 512th sample is not written yet";
+    EXPECT_EQ (dst[510], src[510]);
+    EXPECT_EQ (dst[511], 0);
+
+    // 1024 and 1025 samples in one call are both stored whole, as is a
+    // 2048-sample device buffer.
+    for (int n : { 1024, 1025, 2048 })
+    {
+        FarEndRing r;
+        r.write (src.data(), n);
+        EXPECT_EQ (r.written(), (std::uint64_t) n);
+        std::vector<std::int16_t> all ((size_t) n);
+        EXPECT_EQ (r.readAt (0, all.data(), n), n);
+        EXPECT_EQ (all.back(), src[(size_t) n - 1]);
+    }
+
+    // A writer a whole lap ahead: the overwritten stretch reads as silence,
+    // never as later samples in its place.
+    FarEndRing lapped;
+    lapped.write (src.data(), 100);
+    lapped.write (src.data() + 100, FarEndRing::capacity);
+    EXPECT_EQ (lapped.readAt (0, dst.data(), 100), 0);
+    EXPECT_EQ (dst[0], 0);
+    EXPECT_EQ (lapped.readAt (100, dst.data(), 1024), 1024);
+    EXPECT_EQ (dst[0], src[100]);
+}
+
+//==============================================================================
+TEST (EchoCanceller, FilterLengthTable)
+{
+    const struct
+    {
+        int slider;
+        double rate;
+        int length;
+    } cases[] = { { 0, 48000, 4800 }, { 25, 48000, 9600 }, { 100, 48000, 24000 }, { 0, 44100, 4410 }, { 25, 44100, 8820 }, { 100, 44100, 22050 }, { 0, 16000, 1600 }, { 25, 16000, 3200 }, { 100, 16000, 8000 } };
+    for (const auto& c : cases)
+        EXPECT_EQ (EchoCancellerEngine::filterLengthFor (c.slider, c.rate), c.length) << c.slider << " at " << c.rate;
+
+    EchoCancellerEngine engine;
+    EXPECT_EQ (engine.getFilterLength(), 9600);
+    engine.setRange (100);
+    EXPECT_EQ (engine.getFilterLength(), 24000);
+    engine.setSampleRate (7999);
+    EXPECT_EQ (engine.getFilterLength(), 24000) << "below 8000 Hz the old states stay";
+    engine.setSampleRate (16000);
+    EXPECT_EQ (engine.getFilterLength(), 8000);
+}
+
+TEST (EchoCanceller, TogglesSwitchTheStages)
+{
+    std::mt19937 rng (3);
+    std::uniform_real_distribution<float> u (-0.5f, 0.5f);
+    Stereo in, out;
+    Block refL (1024);
+    for (int i = 0; i < 1024; ++i)
+    {
+        in.l[(size_t) i] = u (rng);
+        in.r[(size_t) i] = u (rng);
+    }
+    refL = in.l;
+
+    EchoCancellerEngine off;
+    off.setPreAecEnabled (false);
+    off.setAecEnabled (false);
+    Stereo copy = in;
+    copy.ptr[0] = copy.l.data();
+    copy.ptr[1] = copy.r.data();
+    off.process (copy.ptr, out.ptr);
+    EXPECT_EQ (out.l, refL) << "both off passes the block unchanged";
+
+    EchoCancellerEngine preOnly;
+    preOnly.setAecEnabled (false);
+    copy.l = in.l;
+    copy.r = in.r;
+    preOnly.process (copy.ptr, out.ptr);
+    preaec_chain chain;
+    preaec_chain_init (chain, 48000.0f);
+    Block expected (1024);
+    preaec_chain_process (chain, refL.data(), expected.data());
+    EXPECT_EQ (out.l, expected) << "pre-AEC alone is the chain's output";
+}
+
+TEST (EchoCanceller, FarEndAtTheDeviceRateIsStoredAtTheProcessingRate)
+{
+    EchoCancellerEngine engine (48000.0);
+    Block l (2048, 0.25f), r (2048, -0.25f);
+    engine.feedFarEnd (l.data(), r.data(), 2048, 48000.0);
+    EXPECT_EQ (engine.getFarEndRing (0).written(), 2048u);
+    engine.feedFarEnd (l.data(), r.data(), 2048, 96000.0);
+    EXPECT_NEAR ((double) engine.getFarEndRing (1).written(), 2048 + 1024, 1);
+    engine.feedFarEnd (l.data(), r.data(), 441, 44100.0);
+    EXPECT_NEAR ((double) engine.getFarEndRing (0).written(), 2048 + 1024 + 480, 1);
+}
+
+// The canceller against a room's echo of speech, offline: far end fed as the
+// device would play it, the echo as the microphone would capture it.
+TEST (EchoCanceller, EchoReturnLossEnhancement)
+{
+    const double rate = 16000.0;
+    const int seconds = 12;
+    const auto far = speechLike ((int) rate * seconds, rate, 11);
+    const auto echo = convolve (far, roomResponse (rate, 5));
+
+    EchoCancellerEngine engine (rate);
+    engine.setPreAecEnabled (false);
+    engine.setCaptureBacklog (1024);
+
+    // The bare canceller on the same data, without the preprocessor.
+    SpeexEchoState* bare = speex_echo_state_init_mc (512, EchoCancellerEngine::filterLengthFor (25, rate), 1, 1);
+
+    std::vector<float> residual (far.size()), bareResidual (far.size());
+    Stereo in, out;
+    std::vector<std::int16_t> n16 (512), f16 (512), o16 (512);
+
+    for (size_t b = 0; b + 1024 <= far.size(); b += 1024)
+    {
+        engine.feedFarEnd (far.data() + b, far.data() + b, 1024, rate);
+        std::copy (echo.begin() + (long) b, echo.begin() + (long) b + 1024, in.l.begin());
+        in.r = in.l;
+        engine.process (in.ptr, out.ptr);
+        std::copy (out.l.begin(), out.l.end(), residual.begin() + (long) b);
+
+        for (int h = 0; h < 2; ++h)
+        {
+            for (int i = 0; i < 512; ++i)
+            {
+                n16[(size_t) i] = EchoCancellerEngine::toInt16 (echo[b + (size_t) (h * 512 + i)]);
+                f16[(size_t) i] = EchoCancellerEngine::toInt16 (far[b + (size_t) (h * 512 + i)]);
+            }
+            speex_echo_cancellation (bare, n16.data(), f16.data(), o16.data());
+            for (int i = 0; i < 512; ++i)
+                bareResidual[b + (size_t) (h * 512 + i)] = o16[(size_t) i] / 32767.0f;
+        }
+    }
+    speex_echo_state_destroy (bare);
+
+    const size_t converged = (size_t) (rate * 4);
+    const double erle = 10.0 * std::log10 (energy (echo, converged) / std::max (energy (residual, converged), 1e-20));
+    const double bareErle = 10.0 * std::log10 (energy (echo, converged) / std::max (energy (bareResidual, converged), 1e-20));
+    std::printf ("ERLE after convergence: %.1f dB with the preprocessor, %.1f dB without\n", erle, bareErle);
+    RecordProperty ("erle_db", std::to_string (erle));
+    RecordProperty ("erle_without_preprocessor_db", std::to_string (bareErle));
+    EXPECT_GE (erle, 15.0);
+    EXPECT_EQ (engine.getReferenceResyncs(), 0);
+}
