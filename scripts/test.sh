@@ -46,7 +46,7 @@ asan_tests() {
 }
 
 # The test programs that hold tests labelled `threads`.
-threads_targets=(core_tests pipeline_tests app_tests effects_tests)
+threads_targets=(core_tests pipeline_tests app_tests effects_tests talk_tests)
 
 tsan_tests() {
     # GCC 12's ThreadSanitizer crashes once JUCE's X windowing starts; clang's

@@ -79,7 +79,7 @@ struct Connected
 };
 } // namespace
 
-TEST (AudioNetTalk, ConnectOutcomes)
+TEST (AudioNetTalkAcrossThreads, ConnectOutcomes)
 {
     EXPECT_EQ (AudioNetTalk().getPeerPort(), 18726);
 
@@ -103,7 +103,7 @@ TEST (AudioNetTalk, ConnectOutcomes)
     EXPECT_EQ (c.talk.sendAudio (block.data(), block.data(), 48000), 0) << "nothing sent after disconnect";
 }
 
-TEST (AudioNetTalk, SentPacketsArriveWholeAndInOrder)
+TEST (AudioNetTalkAcrossThreads, SentPacketsArriveWholeAndInOrder)
 {
     Connected c;
     std::vector<float> left (1024), right (1024);
@@ -130,7 +130,7 @@ TEST (AudioNetTalk, SentPacketsArriveWholeAndInOrder)
 
 // Well-formed packets in awkward shapes all arrive; lengths and rates that
 // cannot be played are refused without losing the packets around them.
-TEST (AudioNetTalk, ReceivedPacketsOfEveryShape)
+TEST (AudioNetTalkAcrossThreads, ReceivedPacketsOfEveryShape)
 {
     Connected c;
 
@@ -159,7 +159,7 @@ TEST (AudioNetTalk, ReceivedPacketsOfEveryShape)
     EXPECT_TRUE (c.talk.isConnected());
 }
 
-TEST (AudioNetTalk, TalkModeOffDropsReceivedBlocks)
+TEST (AudioNetTalkAcrossThreads, TalkModeOffDropsReceivedBlocks)
 {
     Connected c;
     c.owner.talkOn = false;
@@ -168,7 +168,7 @@ TEST (AudioNetTalk, TalkModeOffDropsReceivedBlocks)
     EXPECT_TRUE (c.owner.blocks.empty());
 }
 
-TEST (AudioNetTalk, UnreadableLengthsEndTheConnection)
+TEST (AudioNetTalkAcrossThreads, UnreadableLengthsEndTheConnection)
 {
     for (int length : { 30001, -1, -32768 })
     {
@@ -183,7 +183,7 @@ TEST (AudioNetTalk, UnreadableLengthsEndTheConnection)
 
 // A peer that goes quiet mid-packet, or goes away, is noticed after about five
 // seconds without a byte.
-TEST (AudioNetTalk, SilentOrClosedPeerIsLost)
+TEST (AudioNetTalkAcrossThreads, SilentOrClosedPeerIsLost)
 {
     for (bool closes : { false, true })
     {
@@ -206,7 +206,7 @@ TEST (AudioNetTalk, SilentOrClosedPeerIsLost)
 // A peer that stops reading: the sender never leaves half a packet in the
 // stream and carries on after it; either whole packets arrive, or the stream
 // ends right after the one that was cut.
-TEST (AudioNetTalk, StalledReaderNeverDesynchronisesTheStream)
+TEST (AudioNetTalkAcrossThreads, StalledReaderNeverDesynchronisesTheStream)
 {
     Connected c;
     const int small = 4096;
@@ -230,7 +230,7 @@ TEST (AudioNetTalk, StalledReaderNeverDesynchronisesTheStream)
     }
 }
 
-TEST (AudioNetTalk, PeerResetDuringSendsIsSurvived)
+TEST (AudioNetTalkAcrossThreads, PeerResetDuringSendsIsSurvived)
 {
     Connected c;
     std::vector<float> block (1024, 0.5f);
@@ -246,7 +246,7 @@ TEST (AudioNetTalk, PeerResetDuringSendsIsSurvived)
 
 // The lost-connection message of a connection the user ended must not end the
 // one made right after it.
-TEST (AudioNetTalk, StaleLossMessageKeepsTheNewConnection)
+TEST (AudioNetTalkAcrossThreads, StaleLossMessageKeepsTheNewConnection)
 {
     Connected c;
     c.talk.disconnect(); // its thread posts the loss on the way out
@@ -264,7 +264,7 @@ TEST (AudioNetTalk, StaleLossMessageKeepsTheNewConnection)
     EXPECT_TRUE (c.waitForBlocks (1));
 }
 
-TEST (AudioNetTalk, OtherCommandIdsChangeNothing)
+TEST (AudioNetTalkAcrossThreads, OtherCommandIdsChangeNothing)
 {
     Connected c;
     c.talk.handleCommandMessage (0x2F3F5F61);
