@@ -1,0 +1,244 @@
+#include "rvb/progenitor2.h"
+
+#include "rvb/progenitortables.h"
+
+namespace rvb
+{
+
+namespace
+{
+
+// Indices into progenitor2taps / taps2.
+enum : int
+{
+    t110,
+    t121,
+    t480,
+    t103,
+    t26,
+    t780,
+    t1200,
+    t310,
+    t10,
+    t790,
+    t189,
+    t359,
+    t30,
+    t109,
+    t1310,
+    t800
+};
+
+// Indices into progenitortaps / taps.
+enum : int
+{
+    t276,
+    t468,
+    t625,
+    t312,
+    t8,
+    t24,
+    t36,
+    t40,
+    t1,
+    t192,
+    t1572
+};
+
+} // namespace
+
+//==============================================================================
+progenitor2_f::progenitor2_f()
+{
+    feedbackapL.mute();
+    feedbackapR.mute();
+    setinputdiffusion (0.78f);
+    setinputdiffusion2 (0.78f);
+    lfonoise = 0.09f;
+    apnoise = 0.06f;
+    crossfeed = 0.4f;
+    setfeedbackallpass (150.0f, 4.0f);
+}
+
+progenitor2_f::~progenitor2_f() = default;
+
+//==============================================================================
+void progenitor2_f::applyrateandsize()
+{
+    progenitor_f::applyrateandsize();
+
+    const float r = getscaledsamplerate() / progenitorreferencerate;
+    const float f = getfiltersamplerate() / progenitorreferencerate;
+    const std::int32_t excursion = scaledprimelength (progenitor2inputexcursion, f);
+    for (int i = 0; i < 10; ++i)
+    {
+        inputapL[i].setsize (scaledprimelength (progenitor2inputlengths[0][i], r), excursion);
+        inputapR[i].setsize (scaledprimelength (progenitor2inputlengths[1][i], r), excursion);
+    }
+    for (int k = 0; k < 16; ++k)
+        taps2[k] = scaledlength (progenitor2taps[k], r);
+    for (int j = 0; j < 4; ++j)
+    {
+        diffuserL[j].setsize (scaledprimelength (progenitor2diffuserlengths[0][j], r));
+        diffuserR[j].setsize (scaledprimelength (progenitor2diffuserlengths[1][j], r));
+    }
+    setinputdiffusion (inputdiffusion);
+    setinputdiffusion2 (inputdiffusion2);
+    setfeedbackallpass (feedbackapfreq, feedbackapbw);
+}
+
+void progenitor2_f::mute()
+{
+    progenitor_f::mute();
+    feedbackapL.mute();
+    feedbackapR.mute();
+    noise.mute();
+    for (int i = 0; i < 10; ++i)
+    {
+        inputapL[i].mute();
+        inputapR[i].mute();
+    }
+    for (int j = 0; j < 4; ++j)
+    {
+        diffuserL[j].mute();
+        diffuserR[j].mute();
+    }
+}
+
+//==============================================================================
+void progenitor2_f::setinputdiffusion (float x)
+{
+    inputdiffusion = x;
+    for (int i = 0; i < 10; ++i)
+    {
+        inputapL[i].setfeedback (-x);
+        inputapR[i].setfeedback (-x);
+    }
+}
+
+void progenitor2_f::setinputdiffusion2 (float x)
+{
+    inputdiffusion2 = x;
+    for (int j = 0; j < 4; ++j)
+    {
+        diffuserL[j].setfeedback (x);
+        diffuserR[j].setfeedback (x);
+    }
+}
+
+void progenitor2_f::setfeedbackallpass (float hz, float octaves)
+{
+    feedbackapfreq = hz;
+    feedbackapbw = octaves;
+    feedbackapL.setallpass (feedbackapfreq, feedbackapbw, getfiltersamplerate());
+    feedbackapR.setallpass (feedbackapfreq, feedbackapbw, getfiltersamplerate());
+}
+
+//==============================================================================
+void progenitor2_f::process (const float* inL, const float* inR, float* outL, float* outR, std::int32_t count)
+{
+    if (getreverbtype() == basetankreverbtype)
+    {
+        progenitor_f::process (inL, inR, outL, outR, count);
+        return;
+    }
+    if (count <= 0)
+        return;
+    if (! issized())
+    {
+        processdryonly (inL, inR, outL, outR, count);
+        return;
+    }
+
+    const std::int32_t* T = taps;
+    const std::int32_t* U = taps2;
+
+    for (std::int32_t i = 0; i < count; ++i)
+    {
+        const float inl = inL[i];
+        const float inr = inR[i];
+        float xL = dccutL.process (inl);
+        float xR = dccutR.process (inr);
+
+        const float n = noise.process();
+        const float m1 = lfostep (lfo1, lfo1lpf, wander, n * lfonoise);
+        const float nd = n * apnoise;
+
+        float s = -1.0f;
+        for (int k = 0; k < 10; ++k)
+        {
+            allpassm_f& apL = inputapL[k];
+            allpassm_f& apR = inputapR[k];
+            apL.currentfeedback = apL.feedback + nd;
+            xL = apL.process (xL, s * m1);
+            apR.currentfeedback = apR.feedback + s * nd;
+            xR = apR.process (xR, m1);
+            s = -s;
+        }
+
+        float dL = xL;
+        float dR = xR;
+        for (int k = 0; k < 4; ++k)
+        {
+            dL = diffuserL[k].process (dL);
+            dR = diffuserR[k].process (dR);
+        }
+
+        const float uL = inputlpfL.process (xL + crossfeed * dR);
+        const float uR = inputlpfR.process (xR + crossfeed * dL);
+
+        const float fbL = head (loopdelayR);
+        const float fbR = head (loopdelayL);
+        const float sL = uL + loopdecay * (fbL + bassboost * boostlpfL.process (feedbackapL.process (fbL)));
+        const float sR = uR + loopdecay * (fbR + bassboost * boostlpfR.process (feedbackapR.process (fbR)));
+
+        allpassmL1.currentfeedback = allpassmL1.feedback + nd;
+        allpassmL2.currentfeedback = allpassmL2.feedback - nd;
+        allpassmR1.currentfeedback = allpassmR1.feedback - nd;
+        allpassmR2.currentfeedback = allpassmR2.feedback + nd;
+
+        float a = dampL.process (sL);
+        a = allpassmL1.processdecay (a, m1);
+        a = push (delayL1, a);
+        a = allpassmL2.processdecay (a, -m1);
+        a = push (delayL2, a);
+        a = allpass2L.process (a);
+        a = push (delayL3, a);
+        a = allpass3L.process (a, m1);
+        push (loopdelayL, a);
+
+        float b = dampR.process (sR);
+        b = allpassmR1.processdecay (b, -m1);
+        b = push (delayR1, b);
+        b = allpassmR2.processdecay (b, m1);
+        b = push (delayR2, b);
+        b = allpass2R.process (b);
+        b = push (delayR3, b);
+        b = allpass3R.process (b, -m1);
+        push (loopdelayR, b);
+
+        const float AL = tap (delayL3, T[t40]) - tap (delayR3, T[t192]) + tap (delayL3, T[t276])
+                         - tap (delayR2, U[t110]) - tap (delayR3, T[t468]);
+        const float BL = tap (loopdelayL, T[t1572]) + inner (allpass2L, U[t121]) + outer (allpass2L, U[t480])
+                         - outer (allpass2R, U[t103]) + stage1 (allpass3L, U[t26]) + stage2 (allpass3L, U[t780])
+                         + stage3 (allpass3L, U[t1200]) - stage2 (allpass3R, U[t310]);
+        const float AR = tap (delayR3, T[t468]) - tap (delayL3, T[t312]) + tap (delayR3, T[t24])
+                         - tap (loopdelayL, T[t36]) - tap (delayL2, U[t790]) - tap (delayL3, U[t189]);
+        const float BR = tap (loopdelayR, T[t8]) + inner (allpass2R, U[t10]) + outer (allpass2R, U[t359])
+                         - outer (allpass2L, U[t30]) + stage1 (allpass3R, U[t10]) + stage2 (allpass3R, U[t109])
+                         + stage3 (allpass3R, U[t1310]) - stage2 (allpass3L, U[t800]);
+
+        const auto oL = static_cast<float> (0.219 * static_cast<double> (AL)
+                                            + 0.469 * static_cast<double> (tap (delayL2, T[t1]))
+                                            + 0.064 * static_cast<double> (BL)
+                                            + 0.045 * static_cast<double> (tap (loopdelayL, U[t780])));
+        const auto oR = static_cast<float> (0.219 * static_cast<double> (AR)
+                                            + 0.469 * static_cast<double> (tap (delayR2, T[t625]))
+                                            + 0.064 * static_cast<double> (BR)
+                                            + 0.045 * static_cast<double> (tap (loopdelayR, U[t10])));
+
+        finishframe (oL, oR, inl, inr, outL[i], outR[i]);
+    }
+}
+
+} // namespace rvb
