@@ -52,6 +52,7 @@ public:
     void process (const float* const* inputs, float* const* outputs, std::uint32_t numFrames) final
     {
         applyChangedParameters();
+        beforeRender();
 
         for (std::uint32_t offset = 0; offset < numFrames; offset += maxChunkFrames)
             renderChunk (inputs, outputs, offset, std::min (maxChunkFrames, numFrames - offset));
@@ -71,6 +72,10 @@ protected:
 
     /** Pushes one parameter into the models. [processing thread] */
     virtual void applyParameter (std::uint32_t index, float value) = 0;
+
+    /** Runs once per block between the parameters and the rendering, also for
+        a block of no frames. [processing thread] */
+    virtual void beforeRender() {}
 
     /** Renders numFrames (at most maxChunkFrames) frames starting at offset. */
     virtual void renderChunk (const float* const* inputs, float* const* outputs,
