@@ -1,5 +1,6 @@
 #include "rvb/progenitor2.h"
 
+#include "rvb/modstep.h"
 #include "rvb/progenitortables.h"
 
 namespace rvb
@@ -164,15 +165,19 @@ void progenitor2_f::process (const float* inL, const float* inR, float* outL, fl
         const float m1 = lfostep (lfo1, lfo1lpf, wander, n * lfonoise);
         const float nd = n * apnoise;
 
+        // Every input all-pass reads with +m1 or -m1 and (but at the lowest
+        // rates) the same modulation room: two read positions serve all twenty.
+        const modoffset plus = modoffsetfor (inputapL[0].moddepth, inputapL[0].modsize, m1);
+        const modoffset minus = modoffsetfor (inputapL[0].moddepth, inputapL[0].modsize, -m1);
         float s = -1.0f;
         for (int k = 0; k < 10; ++k)
         {
             allpassm_f& apL = inputapL[k];
             allpassm_f& apR = inputapR[k];
             apL.currentfeedback = apL.feedback + nd;
-            xL = apL.process (xL, s * m1);
+            xL = allpassmstep<false> (apL, xL, s * m1, s < 0.0f ? minus : plus);
             apR.currentfeedback = apR.feedback + s * nd;
-            xR = apR.process (xR, m1);
+            xR = allpassmstep<false> (apR, xR, m1, plus);
             s = -s;
         }
 
@@ -197,10 +202,13 @@ void progenitor2_f::process (const float* inL, const float* inR, float* outL, fl
         allpassmR1.currentfeedback = allpassmR1.feedback - nd;
         allpassmR2.currentfeedback = allpassmR2.feedback + nd;
 
+        const modoffset tankplus = modoffsetfor (allpassmL1.moddepth, allpassmL1.modsize, m1);
+        const modoffset tankminus = modoffsetfor (allpassmL1.moddepth, allpassmL1.modsize, -m1);
+
         float a = dampL.process (sL);
-        a = allpassmL1.processdecay (a, m1);
+        a = allpassmstep<true> (allpassmL1, a, m1, tankplus);
         a = push (delayL1, a);
-        a = allpassmL2.processdecay (a, -m1);
+        a = allpassmstep<true> (allpassmL2, a, -m1, tankminus);
         a = push (delayL2, a);
         a = allpass2L.process (a);
         a = push (delayL3, a);
@@ -208,9 +216,9 @@ void progenitor2_f::process (const float* inL, const float* inR, float* outL, fl
         push (loopdelayL, a);
 
         float b = dampR.process (sR);
-        b = allpassmR1.processdecay (b, -m1);
+        b = allpassmstep<true> (allpassmR1, b, -m1, tankminus);
         b = push (delayR1, b);
-        b = allpassmR2.processdecay (b, m1);
+        b = allpassmstep<true> (allpassmR2, b, m1, tankplus);
         b = push (delayR2, b);
         b = allpass2R.process (b);
         b = push (delayR3, b);
