@@ -1,6 +1,7 @@
 #include "rvb/progenitor.h"
 
 #include "rvb/progenitortables.h"
+#include "rvb/reserve.h"
 
 #include <algorithm>
 #include <cmath>
@@ -89,10 +90,21 @@ void progenitor_f::updatedecay()
     allpassmR2.setdecay (g3);
 }
 
-void progenitor_f::applyrateandsize()
+bool progenitor_f::withinreserve()
 {
-    setinitialdelayms (getinitialdelayms());
+    return reservedrate > 0.0f && reservedrate == getsamplerate() && reservedprimemode == primemode
+           && getsizefactor() <= maxsizefactor;
+}
 
+float progenitor_f::reserveratio()
+{
+    if (! (maxsizefactor > 0.0f) || getsizefactor() > maxsizefactor)
+        return 0.0f;
+    return maxsizefactor * getsamplerate() / progenitorreferencerate;
+}
+
+void progenitor_f::sizetank (bool inplace)
+{
     const float r = getscaledsamplerate() / progenitorreferencerate;
     const float f = getfiltersamplerate() / progenitorreferencerate;
     auto P = [this] (std::int32_t n, float x)
@@ -100,24 +112,103 @@ void progenitor_f::applyrateandsize()
     const auto& L = progenitorlengths;
 
     const std::int32_t excursion = P (L.allpassmexcursion, f);
-    allpassmL1.setsize (P (L.allpassm[0], r), excursion);
-    allpassmL2.setsize (P (L.allpassm[1], r), excursion);
-    allpassmR1.setsize (P (L.allpassm[2], r), excursion);
-    allpassmR2.setsize (P (L.allpassm[3], r), excursion);
-    allpass2L.setsize (P (L.allpass2L[0], r), P (L.allpass2L[1], r));
-    allpass2R.setsize (P (L.allpass2R[0], r), P (L.allpass2R[1], r));
-    allpass3L.setsize (P (L.allpass3L[0], r), P (L.allpass3L[1], r), P (L.allpass3L[2], r), P (L.allpass3L[3], r));
-    allpass3R.setsize (P (L.allpass3R[0], r), P (L.allpass3R[1], r), P (L.allpass3R[2], r), P (L.allpass3R[3], r));
-    delayL1.setsize (P (L.delaysL[0], r));
-    delayL2.setsize (P (L.delaysL[1], r));
-    delayL3.setsize (P (L.delaysL[2], r));
-    loopdelayL.setsize (P (L.delaysL[3], r));
-    delayR1.setsize (P (L.delaysR[0], r));
-    delayR2.setsize (P (L.delaysR[1], r));
-    delayR3.setsize (P (L.delaysR[2], r));
-    loopdelayR.setsize (P (L.delaysR[3], r));
+    allpassm_f* ms[4] = { &allpassmL1, &allpassmL2, &allpassmR1, &allpassmR2 };
+    for (int k = 0; k < 4; ++k)
+    {
+        const std::int32_t n = P (L.allpassm[k], r);
+        if (! (inplace && resizewithin (*ms[k], n, excursion, allpassmcapacity[k])))
+            ms[k]->setsize (n, excursion);
+    }
+
+    allpass2_f* twos[2] = { &allpass2L, &allpass2R };
+    const std::int32_t* twolengths[2] = { L.allpass2L, L.allpass2R };
+    for (int k = 0; k < 2; ++k)
+    {
+        const std::int32_t n1 = P (twolengths[k][0], r), n2 = P (twolengths[k][1], r);
+        const auto* cap = allpass2capacity[k];
+        if (! (inplace && resizewithin (*twos[k], n1, n2, cap[0], cap[1])))
+            twos[k]->setsize (n1, n2);
+    }
+
+    allpass3_f* threes[2] = { &allpass3L, &allpass3R };
+    const std::int32_t* threelengths[2] = { L.allpass3L, L.allpass3R };
+    for (int k = 0; k < 2; ++k)
+    {
+        const std::int32_t* n = threelengths[k];
+        const std::int32_t a = P (n[0], r), m = P (n[1], r), b = P (n[2], r), c = P (n[3], r);
+        const auto* cap = allpass3capacity[k];
+        if (! (inplace && resizewithin (*threes[k], a, m, b, c, cap[0], cap[1], cap[2])))
+            threes[k]->setsize (a, m, b, c);
+    }
+
+    delay_f* lines[8] = { &delayL1, &delayL2, &delayL3, &loopdelayL, &delayR1, &delayR2, &delayR3, &loopdelayR };
+    for (int k = 0; k < 8; ++k)
+    {
+        const std::int32_t n = P (k < 4 ? L.delaysL[k] : L.delaysR[k - 4], r);
+        if (! (inplace && resizewithin (*lines[k], n, delaycapacity[k])))
+            lines[k]->setsize (n);
+    }
+
     for (int k = 0; k < 11; ++k)
         taps[k] = scaledlength (progenitortaps[k], r);
+}
+
+void progenitor_f::reservetank (float rmax)
+{
+    const float f = getfiltersamplerate() / progenitorreferencerate;
+    auto P = [this] (std::int32_t n, float x)
+    { return scaledprimelength (n, x); };
+    const auto& L = progenitorlengths;
+
+    const std::int32_t excursion = P (L.allpassmexcursion, f);
+    allpassm_f* ms[4] = { &allpassmL1, &allpassmL2, &allpassmR1, &allpassmR2 };
+    for (int k = 0; k < 4; ++k)
+    {
+        const std::int32_t n = P (L.allpassm[k], rmax);
+        allpassmcapacity[k] = n + std::clamp (excursion, 0, n);
+        reserve (*ms[k], allpassmcapacity[k]);
+    }
+
+    const std::int32_t* twolengths[2] = { L.allpass2L, L.allpass2R };
+    allpass2_f* twos[2] = { &allpass2L, &allpass2R };
+    for (int k = 0; k < 2; ++k)
+    {
+        allpass2capacity[k][0] = P (twolengths[k][0], rmax);
+        allpass2capacity[k][1] = P (twolengths[k][1], rmax);
+        reserve (*twos[k], allpass2capacity[k][0], allpass2capacity[k][1]);
+    }
+
+    const std::int32_t* threelengths[2] = { L.allpass3L, L.allpass3R };
+    allpass3_f* threes[2] = { &allpass3L, &allpass3R };
+    for (int k = 0; k < 2; ++k)
+    {
+        const std::int32_t* n = threelengths[k];
+        const std::int32_t a = P (n[0], rmax);
+        allpass3capacity[k][0] = a + std::clamp (P (n[1], rmax), 0, a);
+        allpass3capacity[k][1] = P (n[2], rmax);
+        allpass3capacity[k][2] = P (n[3], rmax);
+        reserve (*threes[k], allpass3capacity[k][0], allpass3capacity[k][1], allpass3capacity[k][2]);
+    }
+
+    delay_f* lines[8] = { &delayL1, &delayL2, &delayL3, &loopdelayL, &delayR1, &delayR2, &delayR3, &loopdelayR };
+    for (int k = 0; k < 8; ++k)
+    {
+        delaycapacity[k] = P (k < 4 ? L.delaysL[k] : L.delaysR[k - 4], rmax);
+        reserve (*lines[k], delaycapacity[k]);
+    }
+}
+
+void progenitor_f::applyrateandsize()
+{
+    const bool inplace = withinreserve();
+    setinitialdelayms (getinitialdelayms());
+    sizetank (inplace);
+    if (! inplace)
+    {
+        const float rmax = reserveratio();
+        if (rmax > 0.0f)
+            reservetank (rmax);
+    }
 
     updatedecay();
     dccutfreq = clampfrequency (dccutfreq);
@@ -140,6 +231,12 @@ void progenitor_f::applyrateandsize()
     setwander2 (wander2);
     setboostfreq (boostfreq);
     setboostbw (boostbw);
+
+    if (! inplace)
+    {
+        reservedrate = reserveratio() > 0.0f ? getsamplerate() : 0.0f;
+        reservedprimemode = primemode;
+    }
 }
 
 void progenitor_f::mute()
@@ -416,8 +513,50 @@ void progenitor_f::setspin2delay (float ms)
 {
     spin2delay = std::max (0.0f, ms);
     const std::int32_t n = scaledprimelength (spin2delay, getfiltersamplerate() * 0.001f);
+    // The combs' length follows the rate only, so a size change finds it
+    // unchanged and their own buffers big enough.
+    if (resizewithin (spincombL, n, spincombcapacity) && resizewithin (spincombR, n, spincombcapacity))
+        return;
     spincombL.setsize (n);
     spincombR.setsize (n);
+    spincombcapacity = n;
+}
+
+void progenitor_f::setinitialdelay (std::int32_t samples)
+{
+    if (samples >= 0 && wetreservedrate == getsamplerate() && samples <= wetcapacity)
+    {
+        // The base's bookkeeping, with the wet lines changed in their room.
+        initialdelay = samples;
+        initialdelayms = static_cast<float> (samples) * 1000.0f / samplerate;
+        if (samples > 0)
+        {
+            resizewithin (wetdelayL, samples, wetcapacity);
+            resizewithin (wetdelayR, samples, wetcapacity);
+        }
+        else
+        {
+            emptywithin (wetdelayL);
+            emptywithin (wetdelayR);
+        }
+        drydelayL.free();
+        drydelayR.free();
+        return;
+    }
+
+    revbase_f::setinitialdelay (samples);
+    wetreservedrate = 0.0f;
+    if (maxinitialdelayms > 0.0f)
+    {
+        const double most = static_cast<double> (maxinitialdelayms * samplerate) / 1000.0;
+        if (most >= 1.0 && most < 1073741824.0)
+        {
+            wetcapacity = static_cast<std::int32_t> (most);
+            reserve (wetdelayL, wetcapacity);
+            reserve (wetdelayR, wetcapacity);
+            wetreservedrate = samplerate;
+        }
+    }
 }
 
 } // namespace rvb

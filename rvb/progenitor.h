@@ -71,6 +71,17 @@ public:
     bool issized() const { return loopdelayL.length > 0; }
 
     //==========================================================================
+    // Keeps every line long enough for size factors up to `factor`, and the
+    // wet initial-delay lines for initial delays up to `ms`, so that a later
+    // size or initial-delay change within those bounds moves lengths only and
+    // allocates nothing. Take effect at the next rate change; 0 (the default)
+    // sizes every line for the length it has.
+    void setmaxsizefactor (float factor) { maxsizefactor = factor; }
+    void setmaxinitialdelayms (float ms) { maxinitialdelayms = ms; }
+    // Within the reserved room, the wet lines change length in place.
+    void setinitialdelay (std::int32_t samples) override;
+
+    //==========================================================================
     float rt60 = 2.0f;
     float decay0 = 0.237f;
     float dccutfreq = 5.0f;
@@ -162,9 +173,34 @@ protected:
     // Dry path only, for a tank that has not been sized.
     void processdryonly (const float* inL, const float* inR, float* outL, float* outR, std::int32_t count);
 
+    // Whether the lines were reserved for the current rate and a size factor
+    // at least the current one, so a re-size can stay in place.
+    bool withinreserve();
+    // The reservation's rate / 34125, or 0 when applyrateandsize is not to
+    // reserve (no bound set, or the size factor is beyond it).
+    float reserveratio();
+
+    float maxsizefactor = 0.0f;
+    float maxinitialdelayms = 0.0f;
+    float reservedrate = 0.0f; // rate the line capacities were reserved for; 0 for none
+    bool reservedprimemode = true;
+
 private:
     void setoutputlpfs();
     void setboostlpfs();
+    void sizetank (bool inplace);
+    void reservetank (float rmax);
+    void sizespincombs (bool inplace);
+
+    // Reserved room of each record, in samples (for the two- and three-buffer
+    // records one entry per buffer).
+    std::int32_t allpassmcapacity[4] = {};
+    std::int32_t allpass2capacity[2][2] = {};
+    std::int32_t allpass3capacity[2][3] = {};
+    std::int32_t delaycapacity[8] = {};
+    std::int32_t spincombcapacity = 0;
+    std::int32_t wetcapacity = 0;
+    float wetreservedrate = 0.0f;
 };
 
 } // namespace rvb

@@ -2,6 +2,9 @@
 
 #include "rvb/modstep.h"
 #include "rvb/progenitortables.h"
+#include "rvb/reserve.h"
+
+#include <algorithm>
 
 namespace rvb
 {
@@ -66,23 +69,52 @@ progenitor2_f::~progenitor2_f() = default;
 //==============================================================================
 void progenitor2_f::applyrateandsize()
 {
+    // Decided before the base re-reserves its own lines for a new rate.
+    const bool inplace = withinreserve();
     progenitor_f::applyrateandsize();
 
     const float r = getscaledsamplerate() / progenitorreferencerate;
     const float f = getfiltersamplerate() / progenitorreferencerate;
     const std::int32_t excursion = scaledprimelength (progenitor2inputexcursion, f);
-    for (int i = 0; i < 10; ++i)
-    {
-        inputapL[i].setsize (scaledprimelength (progenitor2inputlengths[0][i], r), excursion);
-        inputapR[i].setsize (scaledprimelength (progenitor2inputlengths[1][i], r), excursion);
-    }
+    allpassm_f* inputs[2] = { inputapL, inputapR };
+    allpass_f* diffusers[2] = { diffuserL, diffuserR };
+    for (int side = 0; side < 2; ++side)
+        for (int i = 0; i < 10; ++i)
+        {
+            const std::int32_t n = scaledprimelength (progenitor2inputlengths[side][i], r);
+            if (! (inplace && resizewithin (inputs[side][i], n, excursion, inputcapacity[side][i])))
+                inputs[side][i].setsize (n, excursion);
+        }
     for (int k = 0; k < 16; ++k)
         taps2[k] = scaledlength (progenitor2taps[k], r);
-    for (int j = 0; j < 4; ++j)
+    for (int side = 0; side < 2; ++side)
+        for (int j = 0; j < 4; ++j)
+        {
+            const std::int32_t n = scaledprimelength (progenitor2diffuserlengths[side][j], r);
+            if (! (inplace && resizewithin (diffusers[side][j], n, diffusercapacity[side][j])))
+                diffusers[side][j].setsize (n);
+        }
+
+    if (! inplace)
     {
-        diffuserL[j].setsize (scaledprimelength (progenitor2diffuserlengths[0][j], r));
-        diffuserR[j].setsize (scaledprimelength (progenitor2diffuserlengths[1][j], r));
+        const float rmax = reserveratio();
+        if (rmax > 0.0f)
+            for (int side = 0; side < 2; ++side)
+            {
+                for (int i = 0; i < 10; ++i)
+                {
+                    const std::int32_t n = scaledprimelength (progenitor2inputlengths[side][i], rmax);
+                    inputcapacity[side][i] = n + std::clamp (excursion, 0, n);
+                    reserve (inputs[side][i], inputcapacity[side][i]);
+                }
+                for (int j = 0; j < 4; ++j)
+                {
+                    diffusercapacity[side][j] = scaledprimelength (progenitor2diffuserlengths[side][j], rmax);
+                    reserve (diffusers[side][j], diffusercapacity[side][j]);
+                }
+            }
     }
+
     setinputdiffusion (inputdiffusion);
     setinputdiffusion2 (inputdiffusion2);
     setfeedbackallpass (feedbackapfreq, feedbackapbw);

@@ -54,6 +54,10 @@ public:
     std::int32_t taps2[16] = {};
 
 private:
+    // Reserved room of the input all-passes and diffusers (see setmaxsizefactor).
+    std::int32_t inputcapacity[2][10] = {};
+    std::int32_t diffusercapacity[2][4] = {};
+
     static float inner (const allpass2_f& a, std::int32_t t) { return wrapread (a.buffer1, a.index1, a.length1, t); }
     static float outer (const allpass2_f& a, std::int32_t t) { return wrapread (a.buffer2, a.index2, a.length2, t); }
     static float stage1 (const allpass3_f& a, std::int32_t t) { return wrapread (a.buffer1, a.readindex1, a.length1, t); }
