@@ -1,5 +1,8 @@
 #include "app/MainComponent.h"
 
+#include "app/EffectTable.h"
+#include "core/Palette.h"
+
 #include "pipeline/OutputPath.h"
 #include "pipeline/ProcessGate.h"
 
@@ -9,19 +12,7 @@ const char* const MainComponent::purchaseNotice =
 
 namespace
 {
-constexpr juce::uint32 textGreen = 0xffadff2f;
-constexpr juce::uint32 hostOutline = 0xffadd8e6;
 constexpr int timerIntervalMs = 20;
-
-const char* const panelButtonTexts[MainComponent::numPanels] = {
-    "Early Reverb", "Hall Reverb", "Plate Reverb", "Room Reverb",
-    "Mess Reverb", "EQ", "AEC", "Voice Morph"
-};
-
-const char* const panelDialogTitles[MainComponent::numPanels] = {
-    "EarlyReg Parameter", "Hall Parameters", "Plate Parameters", "Room Parameters",
-    "Mess Parameters", "EQ Parameters", "AEC Parameters", "Voice Morph Parameters"
-};
 
 // Fixed bounds of the window's children (x, y, width, height). The
 // waveform and the notice take the rest of the width and height.
@@ -61,10 +52,19 @@ MainComponent::MainComponent (Options opts)
 
     setSize (360, 600);
 
-    // The effect panels, in button order; each builds its engine at its own default rate.
-    earefParaWnd = std::make_unique<EarefParaWnd>();
-    panels[0] = earefParaWnd.get();
-    dispatcher.setStage (earlyReverb, earefParaWnd.get());
+    // The effect panels, from the effect table in button order; each builds
+    // its engine at its own default rate.
+    for (int i = 0; i < numPanels; ++i)
+    {
+        const auto& entry = effectOfButton (i);
+
+        if (entry.makePanel == nullptr)
+            continue;
+
+        auto panel = entry.makePanel();
+        dispatcher.setStage (entry.type, panel.stage, entry.takesProcessRate);
+        panels[(size_t) i] = std::move (panel.component);
+    }
 
     netTalk = std::make_unique<AudioNetTalk>();
     processThread = std::make_unique<ZunmerkThread> (static_cast<ZunmerkThread::Owner*> (this));
@@ -94,20 +94,20 @@ MainComponent::MainComponent (Options opts)
     { audioSourceChanged(); };
     addAndMakeVisible (sourceCombo);
 
-    infoLabel.setColour (juce::Label::textColourId, juce::Colour (textGreen));
+    infoLabel.setColour (juce::Label::textColourId, juce::Colour (palette::yellowGreen));
     addAndMakeVisible (infoLabel);
 
     talkToggle.onClick = [this]
     { talkToggled(); };
     addAndMakeVisible (talkToggle);
 
-    statusLabel.setColour (juce::Label::textColourId, juce::Colour (textGreen));
+    statusLabel.setColour (juce::Label::textColourId, juce::Colour (palette::yellowGreen));
     addAndMakeVisible (statusLabel);
 
     hostLabel.setText (defaultRemoteHost, juce::dontSendNotification);
     hostLabel.setEditable (true, false, false);
-    hostLabel.setColour (juce::Label::outlineColourId, juce::Colour (hostOutline));
-    hostLabel.setColour (juce::Label::outlineWhenEditingColourId, juce::Colour (hostOutline));
+    hostLabel.setColour (juce::Label::outlineColourId, juce::Colour (palette::lightBlue));
+    hostLabel.setColour (juce::Label::outlineWhenEditingColourId, juce::Colour (palette::lightBlue));
     hostLabel.setEnabled (false);
     addAndMakeVisible (hostLabel);
 
@@ -127,7 +127,7 @@ MainComponent::MainComponent (Options opts)
 
     for (int i = 0; i < numPanels; ++i)
     {
-        panelButtons[(size_t) i].setButtonText (panelButtonTexts[i]);
+        panelButtons[(size_t) i].setButtonText (effectOfButton (i).buttonText);
         panelButtons[(size_t) i].onClick = [this, i]
         { openPanel (i); };
         addAndMakeVisible (panelButtons[(size_t) i]);
@@ -141,7 +141,7 @@ MainComponent::MainComponent (Options opts)
     {
         auto& list = stageCombos[k];
         for (int type = 0; type < numProcessTypes; ++type)
-            list.addItem (processTypeNames[type], type + 1);
+            list.addItem (effectTable[(size_t) type].listText, type + 1);
         list.setSelectedId (1, juce::dontSendNotification);
         list.addListener (this);
 
@@ -150,7 +150,7 @@ MainComponent::MainComponent (Options opts)
             addAndMakeVisible (list);
     }
 
-    noticeLabel.setColour (juce::Label::textColourId, juce::Colour (textGreen));
+    noticeLabel.setColour (juce::Label::textColourId, juce::Colour (palette::yellowGreen));
     noticeLabel.setColour (juce::Label::backgroundColourId,
                            getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
     noticeLabel.setText (purchaseNotice, juce::dontSendNotification);
@@ -168,9 +168,9 @@ MainComponent::~MainComponent()
     processThread.reset();
 
     // Nothing runs a stage any more: the panels and their engines can go.
-    panels.fill (nullptr);
     dispatcher = StageDispatcher();
-    earefParaWnd.reset();
+    for (auto& panel : panels)
+        panel.reset();
 
     netTalk.reset();
     outputFifo.reset();
@@ -541,16 +541,16 @@ juce::String MainComponent::connectFailureMessage (int code)
 
 void MainComponent::openPanel (int index)
 {
-    auto* panel = panels[(size_t) index];
+    auto* panel = panels[(size_t) index].get();
 
     if (panel == nullptr)
         return;
 
     juce::DialogWindow::LaunchOptions o;
     o.content.setNonOwned (panel);
-    o.dialogTitle = panelDialogTitles[index];
+    o.dialogTitle = effectOfButton (index).dialogTitle;
     o.componentToCentreAround = this;
-    o.dialogBackgroundColour = juce::Colour (0xff000000);
+    o.dialogBackgroundColour = juce::Colour (palette::black);
     o.escapeKeyTriggersCloseButton = false;
     o.useNativeTitleBar = false;
     o.resizable = false;

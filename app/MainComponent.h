@@ -6,11 +6,12 @@
 #include <memory>
 #include <juce_audio_utils/juce_audio_utils.h>
 
-#include "panels/EarefParaWnd.h"
+#include "core/Block.h"
+#include "core/ProcessType.h"
 #include "panels/MyComboBox.h"
 #include "pipeline/AudioFileSource.h"
 #include "pipeline/CAudioCapture.h"
-#include "pipeline/FloatRingBuffer.h"
+#include "core/FloatRingBuffer.h"
 #include "pipeline/OutputPath.h"
 #include "pipeline/StageDispatcher.h"
 #include "pipeline/WaveformComponent.h"
@@ -39,9 +40,9 @@ public:
         std::function<juce::uint32()> millisecondCounter; // default: juce::Time::getMillisecondCounter
     };
 
-    static constexpr int processBlockSize = 1024;
-    static constexpr int blockBufferSamples = 1056;
-    static constexpr int numPanels = 8;
+    static constexpr int processBlockSize = ::processBlockSize;
+    static constexpr int blockBufferSamples = ::blockBufferSamples;
+    static constexpr int numPanels = numProcessTypes - 1; // one per effect, in effect-table order
     static const char* const defaultRemoteHost;
     static const char* const purchaseNotice;
 
@@ -136,11 +137,10 @@ private:
     std::array<juce::ComboBox, StageDispatcher::numSlots> stageCombos;
     juce::Label noticeLabel;
 
-    // The effect panels, each owning its engine and settings for the whole
-    // run. `panels` lists them in button order; a panel not built yet is null
-    // and its button opens nothing.
-    std::unique_ptr<EarefParaWnd> earefParaWnd;
-    std::array<juce::Component*, numPanels> panels {};
+    // The effect panels, made from the effect table, each owning its engine
+    // and settings for the whole run; in button order. A panel not built yet
+    // is null and its button opens nothing.
+    std::array<std::unique_ptr<juce::Component>, numPanels> panels;
 
     std::unique_ptr<AudioNetTalk> netTalk;
     std::unique_ptr<ZunmerkThread> processThread;

@@ -53,19 +53,18 @@ void ReverbEarefDSP::reset()
     early.mute();
 }
 
-void ReverbEarefDSP::setSampleRate (double rate)
+void ReverbEarefDSP::rateChanged (double rate)
 {
-    if (! (rate > 0.0))
-        return;
-
-    sampleRate = rate;
+    early.setmaxsizefactor (ratio (earefParameters[earefSize].maximum, 10.0));
     early.setsamplerate (static_cast<float> (rate));
+}
 
+bool ReverbEarefDSP::dependsOnRate (std::uint32_t index) const
+{
     // The model re-derives its lines and all-passes for the new rate but keeps
     // the output filters' old coefficients, which would shift both cut-offs by
     // the ratio of the rates.
-    reapplyParameter (earefLowCut);
-    reapplyParameter (earefHighCut);
+    return index == earefLowCut || index == earefHighCut;
 }
 
 void ReverbEarefDSP::applyParameter (std::uint32_t index, float value)
@@ -105,18 +104,11 @@ void ReverbEarefDSP::applyParameter (std::uint32_t index, float value)
 void ReverbEarefDSP::renderChunk (const float* const* inputs, float* const* outputs,
                                   std::uint32_t offset, std::uint32_t numFrames)
 {
-    std::copy (inputs[0] + offset, inputs[0] + offset + numFrames, inputBufferL);
-    std::copy (inputs[1] + offset, inputs[1] + offset + numFrames, inputBufferR);
+    scratch.takeInput (inputs, offset, numFrames);
 
-    early.process (inputBufferL, inputBufferR, earlyOutL, earlyOutR, static_cast<std::int32_t> (numFrames));
+    early.process (scratch.inL, scratch.inR, scratch.wetL, scratch.wetR, static_cast<std::int32_t> (numFrames));
 
     // The dry term comes from the copies, so in-place use also works.
-    float* outL = outputs[0] + offset;
-    float* outR = outputs[1] + offset;
-
-    for (std::uint32_t j = 0; j < numFrames; ++j)
-    {
-        outL[j] = inputBufferL[j] * dryLevel + earlyOutL[j] * earlyLevel;
-        outR[j] = inputBufferR[j] * dryLevel + earlyOutR[j] * earlyLevel;
-    }
+    mixDryWet (scratch.inL, dryLevel, scratch.wetL, earlyLevel, outputs[0] + offset, numFrames);
+    mixDryWet (scratch.inR, dryLevel, scratch.wetR, earlyLevel, outputs[1] + offset, numFrames);
 }

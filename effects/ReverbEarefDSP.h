@@ -42,27 +42,22 @@ public:
 
     void reset() override;
 
-    /** Re-rates the model (its lines are re-sized and cleared) and re-designs
-        the output filters for the new rate. A rate that is not positive is
-        ignored. [message thread, never while a block runs] */
-    void setSampleRate (double rate);
-    double getSampleRate() const noexcept { return sampleRate; }
-
     float getDryLevel() const noexcept { return dryLevel; }
     float getEarlyLevel() const noexcept { return earlyLevel; }
     const rvb::earlyref_f& getModel() const noexcept { return early; }
 
 private:
     void applyParameter (std::uint32_t index, float value) override;
+    /** Re-rates the model: its lines are re-sized for the largest Size and
+        cleared, so that Program and Size changes later allocate nothing. */
+    void rateChanged (double rate) override;
+    /** The output filters are designed for the rate. */
+    bool dependsOnRate (std::uint32_t index) const override;
     void renderChunk (const float* const* inputs, float* const* outputs,
                       std::uint32_t offset, std::uint32_t numFrames) override;
 
-    double sampleRate = 48000.0;
     float dryLevel = 0.0f;
     float earlyLevel = 0.0f;
     rvb::earlyref_f early;
-    float inputBufferL[maxChunkFrames] {};
-    float inputBufferR[maxChunkFrames] {};
-    float earlyOutL[maxChunkFrames] {};
-    float earlyOutR[maxChunkFrames] {};
+    Scratch scratch; // wetL/wetR hold the reflections
 };

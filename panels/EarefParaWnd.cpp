@@ -1,64 +1,46 @@
 #include "panels/EarefParaWnd.h"
 
-#include "panels/ReverbPanelLook.h"
+#include "core/Block.h"
 
 using namespace ReverbPanelLook;
+
+const std::array<RowSpec, numEarefParameters> earefRows { {
+    { earefDryLevel, RowKind::bar, ValueFormat::whole, "dry-wet ratio", true, { { 10, 10, 50, 38 }, { 25, 50, 16, 120 }, { 13, 172, 40, 20 } }, earefWetLevel },
+    { earefWetLevel, RowKind::bar, ValueFormat::whole, nullptr, false, { { 50, 10, 50, 38 }, { 65, 50, 16, 120 }, { 53, 172, 40, 20 } } },
+    { earefProgram, RowKind::list, ValueFormat::whole, "Reflection Type", true, { { 120, 215, 90, 26 }, { 120, 240, 103, 181 }, {} } },
+    { earefSize, RowKind::knob, ValueFormat::whole, nullptr, true, knobAt (120, 18) },
+    { earefWidth, RowKind::knob, ValueFormat::whole, nullptr, true, knobAt (206, 18) },
+    { earefLowCut, RowKind::knob, ValueFormat::whole, nullptr, true, knobAt (120, 110) },
+    { earefHighCut, RowKind::knob, ValueFormat::whole, nullptr, true, knobAt (206, 110) },
+} };
 
 namespace
 {
 constexpr double engineStartRate = 48000.0;
-}
+constexpr int panelWidth = 338, panelHeight = 560;
+} // namespace
 
 EarefParaWnd::EarefParaWnd()
+    : rows (earefRows, earefParameters, widgetArrays (nameLabels, sliders, valueLabels, &programList))
 {
-    setSize (338, 560);
+    setSize (panelWidth, panelHeight);
     dsp = std::make_unique<ReverbEarefDSP> (engineStartRate);
 
-    for (auto& program : earefPrograms)
-        programModel.addItem (program.name);
-
+    fillList (programModel, earefPrograms);
     setUpList (*this, programList, programModel,
                [this] (int row, juce::ListBox* list)
                { onProgramSelected (row, list); });
 
-    for (int i = 0; i < numRows; ++i)
-    {
-        const auto& parameter = earefParameters[(size_t) i];
-        const float v = dsp->getPendingParameter ((std::uint32_t) i);
-        auto& name = nameLabels[(size_t) i];
-
-        setUpNameLabel (name, parameter.name);
-
-        if (i == earefDryLevel)
-            name.setText ("dry-wet ratio", juce::dontSendNotification);
-
-        // The wet level follows the dry bar; its row is set up but never shown.
-        if (i != earefWetLevel)
-            addAndMakeVisible (name);
-
-        // The program list is this row's control.
-        if (i == earefProgram)
-        {
-            name.setText ("Reflection Type", juce::dontSendNotification);
-            programList.selectRow ((int) v);
-            continue;
-        }
-
-        const auto kind = (i == earefDryLevel || i == earefWetLevel) ? SliderKind::bar : SliderKind::knob;
-        setUpSlider (sliders[(size_t) i], kind, parameter, 1.0, v, this, &lookAndFeel);
-        setUpValueLabel (valueLabels[(size_t) i], formatValue (v, parameter.unit));
-
-        if (i != earefWetLevel)
-        {
-            addAndMakeVisible (sliders[(size_t) i]);
-            addAndMakeVisible (valueLabels[(size_t) i]);
-        }
-    }
+    rows.build (
+        *this, [this] (std::uint32_t i)
+        { return dsp->getPendingParameter (i); },
+        lookAndFeel, [this] (std::uint32_t i, float v)
+        { dsp->setParameter (i, v); });
 }
 
 EarefParaWnd::~EarefParaWnd()
 {
-    detachLook (sliders.data(), numRows);
+    rows.detachLooks();
     dsp.reset();
 }
 
@@ -69,41 +51,7 @@ void EarefParaWnd::paint (juce::Graphics& g)
 
 void EarefParaWnd::resized()
 {
-    nameLabels[earefDryLevel].setBounds (10, 10, 50, 38);
-    nameLabels[earefWetLevel].setBounds (50, 10, 50, 38);
-    sliders[earefDryLevel].setBounds (25, 50, 16, 120);
-    sliders[earefWetLevel].setBounds (65, 50, 16, 120);
-    valueLabels[earefDryLevel].setBounds (13, 172, 40, 20);
-    valueLabels[earefWetLevel].setBounds (53, 172, 40, 20);
-
-    // Size and Width side by side, Low Cut and High Cut below them.
-    for (int row = (int) earefSize; row <= (int) earefHighCut; ++row)
-    {
-        const int k = row - earefSize;
-        placeKnob (nameLabels[(size_t) row], sliders[(size_t) row], valueLabels[(size_t) row],
-                   120 + 86 * (k % 2), 18 + 92 * (k / 2));
-    }
-
-    nameLabels[earefProgram].setBounds (120, 215, 90, 26);
-    programList.setBounds (120, 240, 103, 181);
-}
-
-void EarefParaWnd::sliderValueChanged (juce::Slider* slider)
-{
-    const int row = indexOf (slider, sliders.data(), numRows);
-
-    if (row < 0)
-        return;
-
-    const auto value = (float) slider->getValue();
-    dsp->setParameter ((std::uint32_t) row, value);
-
-    // One bar sets the balance: the wet level is always 100 minus the dry level.
-    if (row == earefDryLevel)
-        dsp->setParameter (earefWetLevel, 100.0f - value);
-
-    valueLabels[(size_t) row].setText (formatValue (value, earefParameters[(size_t) row].unit),
-                                       juce::dontSendNotification);
+    rows.place();
 }
 
 void EarefParaWnd::onProgramSelected (int, juce::ListBox* list)
@@ -117,7 +65,7 @@ void EarefParaWnd::onProgramSelected (int, juce::ListBox* list)
 
 void EarefParaWnd::processStage (float* const* inputs, float* const* outputs)
 {
-    dsp->process (inputs, outputs, (std::uint32_t) StageDispatcher::blockSize);
+    dsp->process (inputs, outputs, (std::uint32_t) processBlockSize);
 }
 
 void EarefParaWnd::setProcessRate (int hz)

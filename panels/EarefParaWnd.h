@@ -1,22 +1,26 @@
 #pragma once
 
+#include "core/BlockStage.h"
 #include "effects/ReverbEarefDSP.h"
 #include "panels/MyListBoxModel.h"
-#include "pipeline/StageDispatcher.h"
+#include "panels/ReverbPanelLook.h"
 
 #include <array>
 #include <memory>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+/** The early panel's rows: the dry/wet balance as one bar (the wet level
+    follows it, hidden), the program list, and Size, Width, Low Cut and High
+    Cut as knobs. */
+extern const std::array<ReverbPanelLook::RowSpec, numEarefParameters> earefRows;
+
 /** Parameter panel of the early-reflection effect. It owns the engine, shows
-    the dry/wet balance as one bar, Size, Width, Low Cut and High Cut as knobs
-    and the reflection programs as a list, and is the dispatcher's stage for
+    its parameters from the row table above, and is the dispatcher's stage for
     "Early Reverb".
 
     The owner keeps the panel for the whole run and shows it in a dialog
     without giving it up, so the settings persist between openings. */
 class EarefParaWnd : public juce::Component,
-                     public juce::Slider::Listener,
                      public BlockStage
 {
 public:
@@ -27,7 +31,6 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
-    void sliderValueChanged (juce::Slider* slider) override;
 
     /** Selection callback of the program list. */
     void onProgramSelected (int row, juce::ListBox* list);
@@ -39,14 +42,15 @@ public:
     void setProcessRate (int hz) override;
 
     // The controls are public so that the owner and tests can drive the panel
-    // as a user would.
+    // as a user would. The knobs' look comes first: it outlives them.
+    juce::LookAndFeel_V3 lookAndFeel;
     std::unique_ptr<ReverbEarefDSP> dsp;
     std::array<juce::Label, numRows> nameLabels;
-    std::array<juce::Slider, numRows> sliders; // row 1 (Wet Level) is hidden, row 2 unused
+    std::array<juce::Slider, numRows> sliders; // by parameter; row 1 (Wet Level) is hidden, row 2 unused
     std::array<juce::Label, numRows> valueLabels;
     MyListBoxModel programModel;
     juce::ListBox programList;
-    juce::LookAndFeel_V3 lookAndFeel; // of the four knobs
+    const ReverbPanelLook::RowTable rows;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EarefParaWnd)

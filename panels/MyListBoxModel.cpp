@@ -1,15 +1,17 @@
 #include "panels/MyListBoxModel.h"
 
+#include "core/Palette.h"
+
 void MyListBoxModel::paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected)
 {
     if (selected)
     {
-        g.fillAll (juce::Colour (0xffadd8e6));
-        g.setColour (juce::Colour (0xff000000));
+        g.fillAll (juce::Colour (palette::lightBlue));
+        g.setColour (juce::Colour (palette::black));
     }
     else
     {
-        g.setColour (juce::Colour (0xffffffff));
+        g.setColour (juce::Colour (palette::white));
     }
 
     g.setFont (13.0f);

@@ -126,18 +126,106 @@ void paintPanel (juce::Component& panel, juce::Graphics& g)
     g.drawRect (panel.getLocalBounds(), 1);
 }
 
-int indexOf (const juce::Slider* slider, const juce::Slider* first, int count) noexcept
-{
-    for (int i = 0; i < count; ++i)
-        if (slider == first + i)
-            return i;
-
-    return -1;
-}
-
 void detachLook (juce::Slider* first, int count)
 {
     for (int i = 0; i < count; ++i)
         first[i].setLookAndFeel (nullptr);
+}
+//==============================================================================
+static void setBounds (juce::Component* c, Box b)
+{
+    if (c != nullptr)
+        c->setBounds (b.x, b.y, b.w, b.h);
+}
+
+void RowTable::build (juce::Component& parent, const std::function<float (std::uint32_t)>& initialValue,
+                      juce::LookAndFeel& knobLook, SendParameter send) const
+{
+    for (const auto& row : *this)
+    {
+        jassert (row.parameter < numParameters);
+        const auto& parameter = parameterOf (row);
+        const auto w = widgets (row);
+        const float v = initialValue (row.parameter);
+
+        setUpNameLabel (*w.name, row.caption != nullptr ? row.caption : parameter.name);
+
+        if (row.visible)
+            parent.addAndMakeVisible (*w.name);
+
+        if (row.kind == RowKind::list)
+        {
+            if (w.list != nullptr)
+                w.list->selectRow ((int) v);
+            continue;
+        }
+
+        const auto kind = row.kind == RowKind::bar ? SliderKind::bar : SliderKind::knob;
+        setUpSlider (*w.slider, kind, parameter, stepFor (row.format), v, nullptr, &knobLook);
+        setUpValueLabel (*w.value, formatValue (v, parameter.unit, row.format));
+
+        w.slider->onValueChange = [slider = w.slider, label = w.value, &row, &parameter, send]
+        {
+            const auto value = (float) slider->getValue();
+            send (row.parameter, value);
+
+            if (row.complement >= 0)
+                send ((std::uint32_t) row.complement, parameter.maximum - value);
+
+            label->setText (formatValue (value, parameter.unit, row.format), juce::dontSendNotification);
+        };
+
+        if (row.visible)
+        {
+            parent.addAndMakeVisible (*w.slider);
+            parent.addAndMakeVisible (*w.value);
+        }
+    }
+}
+
+void RowTable::place() const
+{
+    for (const auto& row : *this)
+    {
+        const auto w = widgets (row);
+        setBounds (w.name, row.bounds.name);
+
+        if (row.kind == RowKind::list)
+        {
+            setBounds (w.list, row.bounds.control);
+            continue;
+        }
+
+        setBounds (w.slider, row.bounds.control);
+        setBounds (w.value, row.bounds.value);
+    }
+}
+
+void RowTable::showValue (std::uint32_t parameter, float value) const
+{
+    const auto* row = findRow (parameter);
+
+    if (row == nullptr || row->kind == RowKind::list)
+        return;
+
+    const auto w = widgets (*row);
+    w.slider->setValue (value, juce::sendNotificationAsync);
+    w.value->setText (formatValue (value, parameterOf (*row).unit, row->format), juce::dontSendNotification);
+}
+
+void RowTable::detachLooks() const
+{
+    for (const auto& row : *this)
+        if (row.kind != RowKind::list)
+            widgets (row).slider->setLookAndFeel (nullptr);
+}
+
+const RowSpec* RowTable::findRow (std::uint32_t parameter) const noexcept
+{
+    for (const auto& row : *this)
+        if (row.parameter == parameter)
+            return &row;
+
+    return nullptr;
 }
 } // namespace ReverbPanelLook

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Block.h"
+
 #include <climits>
 #include <memory>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -14,7 +16,7 @@
 class AudioFileSource
 {
 public:
-    static constexpr int blockFrames = 1024;
+    static constexpr int blockFrames = processBlockSize;
     static constexpr int minimumFrames = 20480;
     static constexpr double minimumRate = 8000.0;
     static constexpr double maximumCompressionRatio = 16384.0; // 16-bit PCM bytes per file byte

@@ -5,7 +5,7 @@
 #include <memory>
 #include <juce_audio_utils/juce_audio_utils.h>
 
-#include "pipeline/FloatRingBuffer.h"
+#include "core/FloatRingBuffer.h"
 
 /** The input side: its own device manager opened with two inputs and no
     outputs, never shown, feeding every incoming frame into the capture ring. */

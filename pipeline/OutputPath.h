@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pipeline/FloatRingBuffer.h"
+#include "core/FloatRingBuffer.h"
 
 /** Whoever wants exactly what the output device is about to play (the echo
     canceller's far-end reference). [output device thread] */

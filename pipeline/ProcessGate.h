@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Block.h"
+
 #include <cstdint>
 
 /** The decisions at the top of each processing step: is a block due? Plain
@@ -7,7 +9,7 @@
     or devices. */
 namespace processgate
 {
-constexpr int processBlockSize = 1024; // frames per step
+constexpr int processBlockSize = ::processBlockSize; // frames per step
 constexpr int captureStartSamples = 8192; // capture ring level that starts a step
 constexpr int captureReadSamples = 2048; // level still needed when the block is read
 constexpr int fileMinimumFrames = 10240; // a file buffer shorter than this is not stepped

@@ -2,20 +2,15 @@
 
 #include <algorithm>
 
-const char* const processTypeNames[numProcessTypes] = {
-    "No Process", "Early Reverb", "Hall Reverb", "Plate Reverb", "Room Reverb",
-    "Mess Reverb", "EQ", "AEC", "VoiceMorph"
-};
-
-void StageDispatcher::setStage (ProcessType type, BlockStage* stage) noexcept
+void StageDispatcher::setStage (ProcessType type, BlockStage* stage, bool takesProcessRate) noexcept
 {
     if (type > noProcess && type < numProcessTypes)
-        stages[(size_t) type] = stage;
+        stages[(size_t) type] = { stage, takesProcessRate };
 }
 
 BlockStage* StageDispatcher::getStage (int type) const noexcept
 {
-    return (type > noProcess && type < numProcessTypes) ? stages[(size_t) type] : nullptr;
+    return (type > noProcess && type < numProcessTypes) ? stages[(size_t) type].stage : nullptr;
 }
 
 void StageDispatcher::applyStage (int type, float* const* inputs, float* const* outputs) const noexcept
@@ -32,7 +27,7 @@ void StageDispatcher::applyStage (int type, float* const* inputs, float* const* 
 
 void StageDispatcher::setProcessRate (int hz) const
 {
-    for (int type = earlyReverb; type <= aec; ++type)
-        if (auto* stage = stages[(size_t) type])
-            stage->setProcessRate (hz);
+    for (const auto& entry : stages)
+        if (entry.stage != nullptr && entry.takesProcessRate)
+            entry.stage->setProcessRate (hz);
 }

@@ -1,5 +1,8 @@
 #include "pipeline/WaveformComponent.h"
 
+#include "core/Block.h"
+#include "core/Palette.h"
+
 WaveformComponent::Column WaveformComponent::columnOf (const float* samples, int numSamples) noexcept
 {
     Column c { 1.0f, -1.0f };
@@ -20,8 +23,8 @@ WaveformComponent::Column WaveformComponent::columnOf (const float* samples, int
 
 void WaveformComponent::addBlock (const float* left, const float* right)
 {
-    const auto l = columnOf (left, 1024);
-    const auto r = columnOf (right, 1024);
+    const auto l = columnOf (left, processBlockSize);
+    const auto r = columnOf (right, processBlockSize);
     const auto width = viewWidth.load (std::memory_order_relaxed);
 
     const juce::ScopedLock sl (columnLock);
@@ -87,20 +90,20 @@ void WaveformComponent::paint (juce::Graphics& g)
     const auto w = getWidth();
     const auto h = getHeight();
 
-    g.fillAll (juce::Colour (0xff273237));
+    g.fillAll (juce::Colour (palette::slate));
 
     const auto c1 = h / 4;
     const auto c2 = (3 * h) / 4;
     const auto scale = (float) (h / 4 - 5);
 
-    g.setColour (juce::Colour (0xff808080));
+    g.setColour (juce::Colour (palette::grey));
     g.drawHorizontalLine (c1, 0.0f, (float) w);
     g.drawHorizontalLine (c2, 0.0f, (float) w);
 
     juce::Array<Column> left, right;
     getColumns (left, right);
 
-    g.setColour (juce::Colour (0xfffafa1e));
+    g.setColour (juce::Colour (palette::waveformYellow));
     for (int i = 0; i < left.size(); ++i)
     {
         const auto l = left.getReference (i);

@@ -48,11 +48,38 @@ float tapsum (const delayline_f& line, const float* gains, const std::int32_t* o
     return sum;
 }
 
+// The longest tap delay of any stored pattern, in seconds.
+float longeststoreddelay()
+{
+    float longest = 0.0f;
+    for (std::int32_t k = 0; k < earlyrefpresetcount; ++k)
+    {
+        const earlyrefpattern& p = earlyrefpresettaps[k];
+        longest = std::max ({ longest, earlyref_f::arraymax (p.delayL, p.countL), earlyref_f::arraymax (p.delayR, p.countR) });
+    }
+    return longest;
+}
+
+// The most taps on one side of any stored pattern.
+std::size_t moststoredtaps()
+{
+    std::int32_t most = 0;
+    for (std::int32_t k = 0; k < earlyrefpresetcount; ++k)
+        most = std::max ({ most, earlyrefpresettaps[k].countL, earlyrefpresettaps[k].countR });
+    return static_cast<std::size_t> (most);
+}
+
 } // namespace
 
 //==============================================================================
 earlyref_f::earlyref_f()
 {
+    // Loading a stored pattern then never grows the tap arrays.
+    for (auto* v : { &tapgainL, &tapgainR, &tapdelayL, &tapdelayR })
+        v->reserve (moststoredtaps());
+    tapoffsetL.reserve (moststoredtaps());
+    tapoffsetR.reserve (moststoredtaps());
+
     setdry (0.8f);
     setwet (0.5f);
     width = 0.2f;
@@ -153,8 +180,15 @@ void earlyref_f::loadReflection (const float* delayL, const float* gainL, const 
     tapcountR = countR;
     const float maxL = arraymax (tapdelayL.data(), countL);
     const float maxR = arraymax (tapdelayR.data(), countR);
-    taplineL.setsize (static_cast<std::int32_t> (maxL + 10.0f));
-    taplineR.setsize (static_cast<std::int32_t> (maxR + 10.0f));
+    // A line that already has the length keeps its buffer: the mute below
+    // clears it all the same, and no allocation is made.
+    const std::int32_t reserved = reservedtaplength();
+    const std::int32_t lengthL = std::max (static_cast<std::int32_t> (maxL + 10.0f), reserved);
+    const std::int32_t lengthR = std::max (static_cast<std::int32_t> (maxR + 10.0f), reserved);
+    if (taplineL.buffer == nullptr || taplineL.length != lengthL)
+        taplineL.setsize (lengthL);
+    if (taplineR.buffer == nullptr || taplineR.length != lengthR)
+        taplineR.setsize (lengthR);
     // Truncate once here; every tap then lies inside its line.
     for (std::int32_t k = 0; k < countL; ++k)
         tapoffsetL[static_cast<std::size_t> (k)] = std::min (static_cast<std::int32_t> (tapdelayL[static_cast<std::size_t> (k)]), taplineL.length - 1);
@@ -230,8 +264,24 @@ void earlyref_f::sizecrossdelays (std::int32_t samples)
         crossdelayRL.free();
         return;
     }
-    crossdelayLR.setsize (samples);
-    crossdelayRL.setsize (samples);
+    // A size change keeps the cross delay's length: leave its buffer alone.
+    if (crossdelayLR.buffer == nullptr || crossdelayLR.length != samples)
+        crossdelayLR.setsize (samples);
+    if (crossdelayRL.buffer == nullptr || crossdelayRL.length != samples)
+        crossdelayRL.setsize (samples);
+}
+
+void earlyref_f::setmaxsizefactor (float factor)
+{
+    maxsizefactor = factor > 0.0f && std::isfinite (factor) ? factor : 0.0f;
+}
+
+std::int32_t earlyref_f::reservedtaplength()
+{
+    if (maxsizefactor <= 0.0f)
+        return 0;
+    static const float longest = longeststoreddelay();
+    return static_cast<std::int32_t> (tapsamples (longest, maxsizefactor * samplerate) + 10.0f);
 }
 
 float earlyref_f::arraymax (const float* values, std::int32_t count)

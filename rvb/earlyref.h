@@ -79,6 +79,14 @@ public:
     // Cross delay in ms at the current rate.
     void setlrdelay (float ms);
 
+    // Keeps both tap lines long enough for every stored pattern at size factors
+    // up to `factor`, so that a later pattern or size change within that bound
+    // moves tap lengths only and allocates nothing. Takes effect at the next
+    // pattern load, size or rate change. 0 (the default) sizes each line for
+    // the pattern it holds.
+    void setmaxsizefactor (float factor);
+    float getmaxsizefactor() const { return maxsizefactor; }
+
     // The largest value, at least 0.
     static float arraymax (const float* values, std::int32_t count);
 
@@ -104,6 +112,10 @@ public:
 
 private:
     void sizecrossdelays (std::int32_t samples);
+    // The tap-line length that setmaxsizefactor asks for at the current rate; 0 for none.
+    std::int32_t reservedtaplength();
+
+    float maxsizefactor = 0.0f;
 
     // Tap delays as whole samples, cached so the sample loop does no conversion.
     std::vector<std::int32_t> tapoffsetL, tapoffsetR;

@@ -48,11 +48,11 @@ tsan_tests() {
     # as the tests: ThreadSanitizer refuses some randomised layouts.
     cmake -S "$here" -B "$builds/tsan" -DCMAKE_BUILD_TYPE=Release -DZUN_SANITIZE=thread -DZUN_BUILD_BENCH=OFF \
           -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST >/dev/null \
-        && cmake --build "$builds/tsan" -j "$jobs" --target pipeline_tests || return 1
+        && cmake --build "$builds/tsan" -j "$jobs" --target pipeline_tests core_tests || return 1
     local fixed_layout=()
     if setarch "$(uname -m)" -R true 2>/dev/null; then fixed_layout=(setarch "$(uname -m)" -R); fi
     cd "$builds/tsan" && TSAN_OPTIONS=halt_on_error=1 \
-        "${fixed_layout[@]}" ctest --output-on-failure -j "$jobs" --timeout 900 -L pipeline -LE e2e
+        "${fixed_layout[@]}" ctest --output-on-failure -j "$jobs" --timeout 900 -L "pipeline|core" -LE e2e
 }
 
 stage "Release build" release_tests

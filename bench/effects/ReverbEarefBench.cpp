@@ -2,40 +2,11 @@
 // as a multiple of real time (x_realtime: how many times faster than the block
 // plays). The engine adds the parameter check and the dry/wet mix to the model.
 #include "effects/ReverbEarefDSP.h"
-
-#include <benchmark/benchmark.h>
-
-#include <cmath>
-#include <vector>
+#include "support/BlockBench.h"
 
 namespace
 {
-constexpr std::uint32_t kBlock = 1024;
 constexpr double kRate = 48000.0;
-
-struct Block
-{
-    std::vector<float> inL, inR, outL, outR;
-    const float* in[2];
-    float* out[2];
-
-    Block() : inL (kBlock), inR (kBlock), outL (kBlock), outR (kBlock),
-              in { inL.data(), inR.data() }, out { outL.data(), outR.data() }
-    {
-        for (std::uint32_t i = 0; i < kBlock; ++i)
-        {
-            inL[i] = 0.5f * std::sin (0.031f * (float) i);
-            inR[i] = 0.5f * std::sin (0.017f * (float) i + 1.0f);
-        }
-    }
-};
-
-void report (benchmark::State& state)
-{
-    state.counters["x_realtime"] = benchmark::Counter ((kBlock / kRate) * (double) state.iterations(),
-                                                       benchmark::Counter::kIsRate);
-    state.SetItemsProcessed (state.iterations() * kBlock);
-}
 
 // program: row of the program list; size: the Size parameter (10 .. 60).
 void BM_EarefBlock (benchmark::State& state, float program, float size)
@@ -43,35 +14,32 @@ void BM_EarefBlock (benchmark::State& state, float program, float size)
     ReverbEarefDSP engine (kRate);
     engine.setParameter (earefProgram, program);
     engine.setParameter (earefSize, size);
-    Block b;
-    engine.process (b.in, b.out, kBlock); // applies the parameters outside the timing
+    BlockBench::Block b;
+    engine.process (b.in, b.out, BlockBench::frames); // applies the parameters outside the timing
 
     for (auto _ : state)
     {
-        engine.process (b.in, b.out, kBlock);
-        benchmark::DoNotOptimize (b.outL.data());
-        benchmark::DoNotOptimize (b.outR.data());
-        benchmark::ClobberMemory();
+        engine.process (b.in, b.out, BlockBench::frames);
+        b.keep();
     }
-    report (state);
+    BlockBench::report (state, kRate);
 }
 
 // A width change on every block: the cost of the hand-over itself.
 void BM_EarefBlockWidthChanging (benchmark::State& state)
 {
     ReverbEarefDSP engine (kRate);
-    Block b;
+    BlockBench::Block b;
     float width = 50.0f;
 
     for (auto _ : state)
     {
         width = width >= 150.0f ? 50.0f : width + 1.0f;
         engine.setParameter (earefWidth, width);
-        engine.process (b.in, b.out, kBlock);
-        benchmark::DoNotOptimize (b.outL.data());
-        benchmark::ClobberMemory();
+        engine.process (b.in, b.out, BlockBench::frames);
+        b.keep();
     }
-    report (state);
+    BlockBench::report (state, kRate);
 }
 } // namespace
 

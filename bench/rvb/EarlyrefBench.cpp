@@ -3,40 +3,16 @@
 // the block plays). Set up as the early-reflection engine runs it: pattern 0,
 // size factor 2, width 1, 50 Hz high-pass, 10 kHz low-pass, 256-frame chunks.
 #include "rvb/earlyref.h"
-
-#include <benchmark/benchmark.h>
+#include "support/BlockBench.h"
 
 #include <algorithm>
-#include <cmath>
-#include <vector>
 
 namespace
 {
 
-constexpr int kBlock = 1024;
+constexpr int kBlock = (int) BlockBench::frames;
 constexpr int kChunk = 256;
 constexpr double kRate = 48000.0;
-
-struct Block
-{
-    std::vector<float> inL, inR, outL, outR;
-    Block() : inL (kBlock), inR (kBlock), outL (kBlock), outR (kBlock)
-    {
-        for (int i = 0; i < kBlock; ++i)
-        {
-            inL[static_cast<size_t> (i)] = 0.5f * std::sin (0.031f * static_cast<float> (i));
-            inR[static_cast<size_t> (i)] = 0.5f * std::sin (0.017f * static_cast<float> (i) + 1.0f);
-        }
-    }
-};
-
-void report (benchmark::State& state)
-{
-    const double blockSeconds = kBlock / kRate;
-    state.counters["x_realtime"] = benchmark::Counter (blockSeconds * static_cast<double> (state.iterations()),
-                                                       benchmark::Counter::kIsRate);
-    state.SetItemsProcessed (state.iterations() * kBlock);
-}
 
 void BM_EarlyrefBlock (benchmark::State& state, int pattern, float size)
 {
@@ -49,30 +25,27 @@ void BM_EarlyrefBlock (benchmark::State& state, int pattern, float size)
     er.setwidth (1.0f);
     er.setoutputhpf (50.0f);
     er.setoutputlpf (10000.0f);
-    Block b;
+    BlockBench::Block b;
     for (auto _ : state)
     {
         for (int off = 0; off < kBlock; off += kChunk)
             er.process (b.inL.data() + off, b.inR.data() + off, b.outL.data() + off, b.outR.data() + off, kChunk);
-        benchmark::DoNotOptimize (b.outL.data());
-        benchmark::DoNotOptimize (b.outR.data());
-        benchmark::ClobberMemory();
+        b.keep();
     }
-    report (state);
+    BlockBench::report (state, kRate);
 }
 
 // Baseline: copying the block, the least any stage costs.
 void BM_CopyBlock (benchmark::State& state)
 {
-    Block b;
+    BlockBench::Block b;
     for (auto _ : state)
     {
         std::copy (b.inL.begin(), b.inL.end(), b.outL.begin());
         std::copy (b.inR.begin(), b.inR.end(), b.outR.begin());
-        benchmark::DoNotOptimize (b.outL.data());
-        benchmark::ClobberMemory();
+        b.keep();
     }
-    report (state);
+    BlockBench::report (state, kRate);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // Reaches the main component's private parts for tests.
 
 #include "app/MainComponent.h"
+#include "panels/EarefParaWnd.h"
 
 struct MainComponentProbe
 {
@@ -24,8 +25,8 @@ struct MainComponentProbe
     FloatRingBuffer& outputFifo() { return *mc.outputFifo; }
     AudioFileSource& fileSource() { return *mc.fileSource; }
     CAudioCapture& capture() { return *mc.capture; }
-    juce::Component* panel (int i) { return mc.panels[(size_t) i]; }
-    EarefParaWnd& earefPanel() { return *mc.earefParaWnd; }
+    juce::Component* panel (int i) { return mc.panels[(size_t) i].get(); }
+    EarefParaWnd& earefPanel() { return dynamic_cast<EarefParaWnd&> (*mc.panels[0]); }
     int stageType (int slot) { return mc.stageTypes[(size_t) slot]; }
     bool fileSourceActive() { return mc.fileSourceActive; }
     double processSampleRate() { return mc.processSampleRate; }

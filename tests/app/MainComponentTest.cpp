@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "MainComponentProbe.h"
+#include "app/EffectTable.h"
 #include "pipeline/SpyStage.h"
 #include "support/FakeAudioDevice.h"
 #include "support/LogCapture.h"
@@ -38,6 +39,13 @@ struct Fixture : testing::Test
         // Most tests drive processing steps themselves.
         if (! keepProcessingThread)
             probe->stopProcessingThread();
+    }
+
+    /** Puts a stand-in in place of an effect's stage, told the rate as the
+        effect table says. */
+    void useStage (int type, BlockStage* stage)
+    {
+        mc->getDispatcher().setStage ((ProcessType) type, stage, effectTable[(size_t) type].takesProcessRate);
     }
 
     FakeAudioDevice& captureDevice() { return *FakeAudioDevice::findOpen (true); }
@@ -287,7 +295,7 @@ TEST_F (MainComponentTest, StagesRunOnlyWhenEnabled)
 {
     make (fakeDevices ({ "A" }));
     SpyStage spy (0.125f);
-    mc->getDispatcher().setStage (earlyReverb, &spy);
+    useStage (earlyReverb, &spy);
     probe->selectSource (2);
 
     auto run = [&]
@@ -325,7 +333,7 @@ TEST_F (MainComponentTest, FractionalRateReachesEnginesTruncated)
     make (fakeDevices ({}));
     std::array<SpyStage, numProcessTypes> spies;
     for (int t = earlyReverb; t < numProcessTypes; ++t)
-        mc->getDispatcher().setStage ((ProcessType) t, &spies[(size_t) t]);
+        useStage (t, &spies[(size_t) t]);
 
     mc->setProcessSampleRate (44100.7);
     EXPECT_EQ (probe->processSampleRate(), 44100.7);
@@ -406,7 +414,7 @@ TEST_F (MainComponentTest, FileSourceStatesAndReplacement)
     const auto mono = files.write ("mono.wav", 48000, 1, 30720);
     make (fakeDevices ({}, { 48000.0 }));
     std::array<SpyStage, numProcessTypes> spies;
-    mc->getDispatcher().setStage (earlyReverb, &spies[earlyReverb]);
+    useStage (earlyReverb, &spies[earlyReverb]);
 
     // A stereo file plays: its path shows, engines get its rate, the timer runs.
     probe->selectSource (2);
@@ -545,6 +553,54 @@ TEST_F (MainComponentTest, PanelButtonsOpenTheirDialogs)
     }
 }
 
+// The effect table is the one source of the effects' names and wiring: what
+// the running window offers is read back and compared with it.
+TEST_F (MainComponentTest, EffectTableIsTheOneSourceOfTheEffects)
+{
+    make (fakeDevices ({}));
+
+    for (int k = 0; k < 4; ++k)
+    {
+        auto& list = probe->stageCombo (k);
+        ASSERT_EQ (list.getNumItems(), (int) effectTable.size());
+        for (const auto& effect : effectTable)
+        {
+            EXPECT_EQ (list.getItemText ((int) effect.type), effect.listText);
+            EXPECT_EQ (list.getItemId ((int) effect.type), (int) effect.type + 1);
+        }
+    }
+
+    EXPECT_EQ (effectTable[0].type, noProcess);
+    for (int i = 0; i < numEffects; ++i)
+    {
+        const auto& effect = effectOfButton (i);
+        EXPECT_EQ ((int) effect.type, i + 1);
+        EXPECT_EQ (probe->panelButton (i).getButtonText(), effect.buttonText);
+        EXPECT_EQ (probe->panel (i) != nullptr, effect.makePanel != nullptr) << effect.listText;
+        EXPECT_EQ (mc->getDispatcher().getStage (effect.type) != nullptr, effect.makePanel != nullptr) << effect.listText;
+
+        if (probe->panel (i) == nullptr)
+            continue;
+
+        EXPECT_EQ (dynamic_cast<BlockStage*> (probe->panel (i)), mc->getDispatcher().getStage (effect.type));
+        probe->panelButton (i).onClick();
+        const auto dialogs = openDialogs();
+        ASSERT_EQ (dialogs.size(), 1u) << effect.listText;
+        EXPECT_EQ (dialogs.front()->getName(), effect.dialogTitle);
+        delete dialogs.front();
+    }
+
+    // Only the effects the table marks are told the rate.
+    std::array<SpyStage, numProcessTypes> spies;
+    for (const auto& effect : effectTable)
+        if (effect.type != noProcess)
+            useStage (effect.type, &spies[(size_t) effect.type]);
+    mc->setProcessSampleRate (32000.0);
+    for (const auto& effect : effectTable)
+        EXPECT_EQ (spies[(size_t) effect.type].rates.size(), effect.takesProcessRate ? 1u : 0u) << effect.listText;
+    EXPECT_FALSE (effectTable[voiceMorph].takesProcessRate);
+}
+
 //==============================================================================
 // Across threads
 
@@ -575,7 +631,7 @@ TEST_F (MainComponentTest, SourceAndRateChangesNeverMeetARunningStep)
     TestFiles files;
     const auto file = files.write ("loop.wav", 48000, 2, 20480, TestFiles::pattern, 16);
     make (fakeDevices ({}, { 48000.0 }), true);
-    mc->getDispatcher().setStage (earlyReverb, &stage);
+    useStage (earlyReverb, &stage);
     probe->processToggle().setToggleState (true, juce::dontSendNotification);
     probe->processToggle().onClick();
     probe->stageCombo (0).setSelectedItemIndex (earlyReverb, juce::sendNotificationSync);

@@ -1,4 +1,5 @@
 #include "effects/ReverbEarefDSP.h"
+#include "support/Signals.h"
 
 #include <gtest/gtest.h>
 
@@ -11,55 +12,12 @@
 
 namespace
 {
-struct Stereo
-{
-    std::vector<float> l, r;
-};
-
-Stereo silence (std::size_t frames) { return { std::vector<float> (frames), std::vector<float> (frames) }; }
-
-Stereo impulse (std::size_t frames, float left = 1.0f, float right = 1.0f)
-{
-    auto s = silence (frames);
-    s.l[0] = left;
-    s.r[0] = right;
-    return s;
-}
-
-Stereo noise (std::size_t frames, unsigned seed)
-{
-    std::mt19937 gen (seed);
-    std::uniform_real_distribution<float> d (-1.0f, 1.0f);
-    auto s = silence (frames);
-    for (std::size_t i = 0; i < frames; ++i)
-    {
-        s.l[i] = d (gen);
-        s.r[i] = d (gen);
-    }
-    return s;
-}
-
-/** Runs the signal through the engine in blocks of blockSize, as the dispatcher does. */
-Stereo render (ReverbEarefDSP& e, const Stereo& in, std::uint32_t blockSize = 1024)
-{
-    auto out = silence (in.l.size());
-    for (std::size_t off = 0; off < in.l.size(); off += blockSize)
-    {
-        const auto n = (std::uint32_t) std::min<std::size_t> (blockSize, in.l.size() - off);
-        const float* ins[2] { in.l.data() + off, in.r.data() + off };
-        float* outs[2] { out.l.data() + off, out.r.data() + off };
-        e.process (ins, outs, n);
-    }
-    return out;
-}
-
-long firstNonZero (const std::vector<float>& v)
-{
-    for (std::size_t i = 0; i < v.size(); ++i)
-        if (v[i] != 0.0f)
-            return (long) i;
-    return -1;
-}
+using signals::firstNonZero;
+using signals::impulse;
+using signals::noise;
+using signals::render; // in 1024-frame blocks, as the dispatcher runs it
+using signals::silence;
+using signals::Stereo;
 
 void wetOnly (ReverbEarefDSP& e)
 {

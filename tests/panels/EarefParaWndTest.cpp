@@ -156,13 +156,11 @@ TEST (EarefParaWnd, AnEmptySelectionKeepsThePattern)
     EXPECT_EQ (p.dsp->getModel().getpresetnumber(), 1);
 }
 
-TEST (EarefParaWnd, ForeignSlidersAndListsAreIgnored)
+// Sliders report to the panel through their own callbacks, so only a foreign
+// list can reach it.
+TEST (EarefParaWnd, ForeignListsAreIgnored)
 {
     EarefParaWnd p;
-    juce::Slider other;
-    other.setValue (5.0, juce::dontSendNotification);
-    p.sliderValueChanged (&other);
-
     juce::ListBox otherList;
     p.onProgramSelected (6, &otherList);
 
@@ -326,4 +324,56 @@ TEST (EarefParaWnd, Screenshot)
     for (int row : { earefDryLevel, earefSize, earefWidth, earefLowCut, earefHighCut })
         EXPECT_TRUE (hasValueText (p.valueLabels[(size_t) row].getBounds())) << row;
     EXPECT_FALSE (hasValueText ({ 53, 172, 40, 20 })) << "the wet level's label stays hidden";
+}
+
+// The panel is its row table: every row's widgets sit where the table puts
+// them, show its caption, and reach the row's parameter with its format.
+TEST (EarefParaWnd, EveryRowOfTheTableReachesItsParameterWithItsFormat)
+{
+    using namespace ReverbPanelLook;
+    EarefParaWnd p;
+    p.resized();
+
+    for (const auto& row : earefRows)
+    {
+        const auto& parameter = earefParameters[row.parameter];
+        const auto w = p.rows.widgets (row);
+        const auto where = juce::String (parameter.name);
+        const auto box = [] (Box b)
+        { return juce::Rectangle<int> (b.x, b.y, b.w, b.h); };
+
+        EXPECT_EQ (w.name->getText(), juce::String (row.caption != nullptr ? row.caption : parameter.name)) << where;
+        EXPECT_EQ (w.name->getBounds(), box (row.bounds.name)) << where;
+        EXPECT_EQ (w.name->isVisible(), row.visible) << where;
+
+        if (row.kind == RowKind::list)
+        {
+            ASSERT_EQ (w.list, &p.programList) << where;
+            EXPECT_EQ (w.list->getBounds(), box (row.bounds.control)) << where;
+            for (int r = (int) parameter.maximum; r >= (int) parameter.minimum; --r)
+            {
+                w.list->selectRow (r);
+                EXPECT_EQ (pending (p, (EarefParameterIndex) row.parameter), (float) r) << where;
+            }
+            continue;
+        }
+
+        EXPECT_EQ (w.slider->getBounds(), box (row.bounds.control)) << where;
+        EXPECT_EQ (w.value->getBounds(), box (row.bounds.value)) << where;
+        EXPECT_EQ (w.slider->getSliderStyle(), row.kind == RowKind::bar ? juce::Slider::LinearBarVertical : juce::Slider::Rotary) << where;
+        EXPECT_EQ (w.slider->getInterval(), stepFor (row.format)) << where;
+        EXPECT_EQ ((float) w.slider->getMinimum(), parameter.minimum) << where;
+        EXPECT_EQ ((float) w.slider->getMaximum(), parameter.maximum) << where;
+
+        // A value a third of the way up the range, on the slider's grid.
+        const double value = std::round (parameter.minimum + (parameter.maximum - parameter.minimum) / 3.0);
+        w.slider->setValue (value, juce::sendNotificationSync);
+        EXPECT_EQ (pending (p, (EarefParameterIndex) row.parameter), (float) value) << where;
+        EXPECT_EQ (w.value->getText(), formatValue ((float) value, parameter.unit, row.format)) << where;
+
+        if (row.complement >= 0)
+        {
+            EXPECT_EQ (pending (p, (EarefParameterIndex) row.complement), parameter.maximum - (float) value) << where;
+        }
+    }
 }

@@ -88,17 +88,6 @@ TEST (ReverbPanelLook, ARowShowsNameKnobAndFormattedValue)
     knob.setLookAndFeel (nullptr);
 }
 
-TEST (ReverbPanelLook, IndexOfFindsASliderOfTheRowsOnly)
-{
-    std::array<juce::Slider, 3> rows;
-    juce::Slider other;
-    EXPECT_EQ (indexOf (&rows[0], rows.data(), 3), 0);
-    EXPECT_EQ (indexOf (&rows[2], rows.data(), 3), 2);
-    EXPECT_EQ (indexOf (&rows[2], rows.data(), 2), -1);
-    EXPECT_EQ (indexOf (&other, rows.data(), 3), -1);
-    EXPECT_EQ (indexOf (nullptr, rows.data(), 3), -1);
-}
-
 TEST (ReverbPanelLook, SelectedRowIsMinusOneWithoutASelection)
 {
     juce::Component parent;
@@ -136,4 +125,90 @@ TEST (ReverbPanelLook, PanelIsTheWindowBackgroundWithAGreyOutline)
         EXPECT_EQ (image.getPixelAt (x, y), juce::Colour (0xff808080)) << x << "," << y;
     for (auto [x, y] : { std::pair { 1, 1 }, { 20, 15 }, { 38, 28 } })
         EXPECT_EQ (image.getPixelAt (x, y), background) << x << "," << y;
+}
+
+namespace
+{
+enum : std::uint32_t
+{
+    rowsLevel,
+    rowsHidden,
+    rowsChoice,
+    rowsSpin,
+    numRowParameters
+};
+
+const std::array<ReverbParameter, numRowParameters> rowParameters { {
+    { 0, "Level", "level", 0.0f, 100.0f, "%" },
+    { 1, "Other Level", "other", 0.0f, 100.0f, "%" },
+    { 2, "Choice", "choice", 0.0f, 3.0f, "" },
+    { 3, "Spin", "spin", 0.0f, 10.0f, "Hz" },
+} };
+
+const std::array<RowSpec, numRowParameters> rowTable { {
+    { rowsSpin, RowKind::knob, ValueFormat::twoDecimals, nullptr, true, knobAt (100, 10) },
+    { rowsLevel, RowKind::bar, ValueFormat::whole, "mix", true, { { 1, 2, 3, 4 }, { 5, 6, 7, 8 }, { 9, 10, 11, 12 } }, rowsHidden },
+    { rowsHidden, RowKind::bar, ValueFormat::whole, nullptr, false, {} },
+    { rowsChoice, RowKind::list, ValueFormat::whole, "Pick", true, { { 20, 30, 40, 10 }, { 20, 40, 60, 80 }, {} } },
+} };
+
+struct RowPanel : juce::Component
+{
+    juce::LookAndFeel_V3 look;
+    std::array<juce::Label, numRowParameters> names, values;
+    std::array<juce::Slider, numRowParameters> sliders;
+    juce::ListBox list;
+    MyListBoxModel model;
+    RowTable rows { rowTable, rowParameters, widgetArrays (names, sliders, values, &list) };
+    std::vector<std::pair<std::uint32_t, float>> sent;
+
+    RowPanel()
+    {
+        for (auto* item : { "a", "b", "c", "d" })
+            model.addItem (item);
+        setUpList (*this, list, model, [this] (int, juce::ListBox* box)
+                   { sent.emplace_back (rowsChoice, (float) selectedRow (*box)); });
+        const float initial[] = { 70.0f, 30.0f, 1.0f, 3.3f };
+        rows.build (*this, [&] (std::uint32_t i)
+                    { return initial[i]; },
+                    look, [this] (std::uint32_t i, float v)
+                    { sent.emplace_back (i, v); });
+    }
+    ~RowPanel() override { rows.detachLooks(); }
+};
+} // namespace
+
+TEST (ReverbPanelLook, RowTableBuildsPlacesAndWiresEveryRow)
+{
+    RowPanel p;
+    EXPECT_EQ (p.sent, (std::vector<std::pair<std::uint32_t, float>> { { rowsChoice, 1.0f } })) << "the list row selects its value";
+
+    p.rows.place();
+    EXPECT_EQ (p.names[rowsSpin].getBounds(), juce::Rectangle<int> (100, 10, 60, 15));
+    EXPECT_EQ (p.sliders[rowsSpin].getBounds(), juce::Rectangle<int> (103, 26, 52, 52));
+    EXPECT_EQ (p.values[rowsSpin].getBounds(), juce::Rectangle<int> (100, 75, 60, 13));
+    EXPECT_EQ (p.sliders[rowsLevel].getBounds(), juce::Rectangle<int> (5, 6, 7, 8));
+    EXPECT_EQ (p.list.getBounds(), juce::Rectangle<int> (20, 40, 60, 80));
+    EXPECT_EQ (p.names[rowsChoice].getBounds(), juce::Rectangle<int> (20, 30, 40, 10));
+
+    EXPECT_EQ (p.names[rowsLevel].getText(), "mix") << "the caption replaces the name";
+    EXPECT_EQ (p.names[rowsSpin].getText(), "Spin");
+    EXPECT_EQ (p.values[rowsSpin].getText(), "3.30Hz");
+    EXPECT_EQ (&p.sliders[rowsSpin].getLookAndFeel(), &p.look);
+    EXPECT_EQ (p.sliders[rowsHidden].getParentComponent(), nullptr) << "hidden rows are set up, not shown";
+    EXPECT_EQ (p.values[rowsHidden].getText(), "30%");
+    EXPECT_EQ (p.sliders[rowsChoice].getParentComponent(), nullptr) << "a list row has no slider";
+
+    // A slider reports through its own callback; a complement follows.
+    p.sent.clear();
+    p.sliders[rowsLevel].setValue (25.0, juce::sendNotificationSync);
+    EXPECT_EQ (p.sent, (std::vector<std::pair<std::uint32_t, float>> { { rowsLevel, 25.0f }, { rowsHidden, 75.0f } }));
+    EXPECT_EQ (p.values[rowsLevel].getText(), "25%");
+
+    // A preset moves the slider (asynchronously) and the label at once.
+    p.rows.showValue (rowsSpin, 7.25f);
+    EXPECT_EQ (p.values[rowsSpin].getText(), "7.25Hz");
+    EXPECT_DOUBLE_EQ (p.sliders[rowsSpin].getValue(), 7.25);
+    EXPECT_EQ (p.rows.findRow (rowsChoice)->kind, RowKind::list);
+    EXPECT_EQ (p.rows.findRow (99), nullptr);
 }

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "pipeline/FloatRingBuffer.h"
+#include "core/FloatRingBuffer.h"
 #include "pipeline/OutputPath.h"
 
 namespace

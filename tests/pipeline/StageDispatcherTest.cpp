@@ -18,7 +18,7 @@ TEST (StageDispatcher, TypesOutsideTheEffectsDoNothing)
 {
     StageDispatcher d;
     SpyStage spy;
-    d.setStage (earlyReverb, &spy);
+    d.setStage (earlyReverb, &spy, true);
 
     for (int type : { -1, 0, 9, 100 })
     {
@@ -34,7 +34,7 @@ TEST (StageDispatcher, OutputIsCopiedBackForTheNextStage)
 {
     StageDispatcher d;
     SpyStage spy (0.25f);
-    d.setStage (hallReverb, &spy);
+    d.setStage (hallReverb, &spy, true);
 
     BlockPair b;
     d.applyStage (hallReverb, b.in, b.out);
@@ -47,7 +47,7 @@ TEST (StageDispatcher, OneEffectInTwoSlotsRunsTwiceOnOneState)
 {
     StageDispatcher d;
     SpyStage spy (0.25f);
-    d.setStage (plateReverb, &spy);
+    d.setStage (plateReverb, &spy, true);
 
     BlockPair b;
     for (int type : { (int) plateReverb, (int) plateReverb, -1, -1 })
@@ -66,24 +66,16 @@ TEST (StageDispatcher, AnEffectNotBuiltIsSkipped)
     EXPECT_EQ (b.in[0][0], 0.0f);
 }
 
-TEST (StageDispatcher, RateReachesEveryEffectButTheMorph)
+// Which stage takes the rate is the registrant's word (the effect table's).
+TEST (StageDispatcher, RateReachesOnlyTheStagesThatTakeIt)
 {
     StageDispatcher d;
     std::array<SpyStage, numProcessTypes> spies;
     for (int t = earlyReverb; t < numProcessTypes; ++t)
-        d.setStage ((ProcessType) t, &spies[(size_t) t]);
+        d.setStage ((ProcessType) t, &spies[(size_t) t], t != voiceMorph && t != eq);
 
     d.setProcessRate (44100);
 
-    for (int t = earlyReverb; t <= aec; ++t)
-        EXPECT_EQ (spies[(size_t) t].rates, std::vector<int> { 44100 }) << processTypeNames[t];
-    EXPECT_TRUE (spies[voiceMorph].rates.empty());
-}
-
-TEST (StageDispatcher, ListTextsInOrder)
-{
-    const char* expected[] = { "No Process", "Early Reverb", "Hall Reverb", "Plate Reverb", "Room Reverb",
-                               "Mess Reverb", "EQ", "AEC", "VoiceMorph" };
-    for (int t = 0; t < numProcessTypes; ++t)
-        EXPECT_STREQ (processTypeNames[t], expected[t]);
+    for (int t = earlyReverb; t < numProcessTypes; ++t)
+        EXPECT_EQ (spies[(size_t) t].rates, (t != voiceMorph && t != eq) ? std::vector<int> { 44100 } : std::vector<int> {}) << t;
 }

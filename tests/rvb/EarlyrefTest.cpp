@@ -367,3 +367,40 @@ TEST (RvbEarlyref, NonFiniteInputPassesAndTheModelRecovers)
 }
 
 } // namespace
+
+// Lines reserved for the largest size keep their buffers through pattern and
+// size changes, and sound exactly like lines sized for each pattern.
+TEST (Earlyref, ReservedLinesKeepTheirBuffersAndTheSound)
+{
+    rvb::earlyref_f reserved, plain;
+    reserved.setmaxsizefactor (6.0f);
+    reserved.setsamplerate (44100.0f);
+    plain.setsamplerate (44100.0f);
+    const float* bufferL = reserved.taplineL.buffer;
+    const float* bufferR = reserved.taplineR.buffer;
+    const std::int32_t length = reserved.taplineL.length;
+    EXPECT_GE (length, plain.taplineL.length);
+
+    const auto in = impulse (20000);
+    for (auto [pattern, size] : { std::pair { 14, 6.0f }, { 2, 1.0f }, { 21, 3.5f }, { 0, 2.0f } })
+    {
+        for (auto* er : { &reserved, &plain })
+        {
+            er->loadpresetreflection (pattern);
+            er->setsizefactor (size);
+        }
+        EXPECT_EQ (reserved.taplineL.buffer, bufferL) << pattern;
+        EXPECT_EQ (reserved.taplineR.buffer, bufferR) << pattern;
+        EXPECT_EQ (reserved.taplineL.length, length) << pattern;
+
+        const auto a = render (reserved, in, in);
+        const auto b = render (plain, in, in);
+        ASSERT_EQ (a.L, b.L) << pattern;
+        ASSERT_EQ (a.R, b.R) << pattern;
+    }
+
+    // A rate change re-sizes the reservation for the new rate.
+    reserved.setsamplerate (88200.0f);
+    EXPECT_GE (reserved.taplineL.length, 2 * length - 10);
+    EXPECT_EQ (rvb::earlyref_f().getmaxsizefactor(), 0.0f) << "no reservation unless asked";
+}

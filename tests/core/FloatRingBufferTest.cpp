@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "pipeline/FloatRingBuffer.h"
+#include "core/FloatRingBuffer.h"
 
 namespace
 {

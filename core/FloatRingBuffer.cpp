@@ -1,4 +1,4 @@
-#include "pipeline/FloatRingBuffer.h"
+#include "core/FloatRingBuffer.h"
 
 FloatRingBuffer::FloatRingBuffer()
     : data (new float[storageSamples]())

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "core/BlockStage.h"
+#include "core/ProcessType.h"
+
+#include <array>
+#include <memory>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** An effect's panel as the main component holds it: the component that the
+    effect's dialog shows, which is also the dispatcher's stage for it. */
+struct EffectPanel
+{
+    std::unique_ptr<juce::Component> component;
+    BlockStage* stage = nullptr;
+};
+
+/** One row of the effect table. */
+struct EffectEntry
+{
+    ProcessType type;
+    const char* listText; // entry of the "Audio Process Type" lists
+    const char* buttonText; // the button that opens the panel; nullptr for no effect
+    const char* dialogTitle; // title of the panel's dialog
+    bool takesProcessRate; // told the processing rate (the voice morph never is)
+    EffectPanel (*makePanel)(); // nullptr while the effect is not built: its button opens nothing
+};
+
+/** Makes a panel that is a juce::Component and a BlockStage. */
+template <typename Panel>
+EffectPanel makeEffectPanel()
+{
+    auto panel = std::make_unique<Panel>();
+    BlockStage* stage = panel.get();
+    return { std::move (panel), stage };
+}
+
+/** The one table of the effects, in ProcessType order (row 0 is "No Process").
+    The stage lists, the panel buttons and their dialogs, the dispatcher's
+    stages and who is told the rate all come from here. */
+extern const std::array<EffectEntry, numProcessTypes> effectTable;
+
+/** The panel buttons, in button order: the effects, from the early reverb on. */
+constexpr int numEffects = numProcessTypes - 1;
+inline const EffectEntry& effectOfButton (int button) { return effectTable[(std::size_t) button + 1]; }

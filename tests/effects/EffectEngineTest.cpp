@@ -1,0 +1,87 @@
+// The rate in the effect base: a rate change re-sizes the engine, then applies
+// again exactly the applied values that depend on the rate.
+#include "effects/EffectEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+/** A plain-field engine, as the Mess, EQ, echo-canceller and voice-morph
+    engines are: parameters 1 and 3 depend on the rate. */
+class PlainEngine final : public EffectEngine<4>
+{
+public:
+    PlainEngine() : EffectEngine ({ 10.0f, 20.0f, 30.0f, 40.0f }) { setSampleRate (44100.0); }
+
+    void processBlock() { applyChangedParameters(); }
+
+    std::vector<std::string> events;
+
+private:
+    void applyParameter (std::uint32_t index, float value) override
+    {
+        events.push_back ("apply " + std::to_string (index) + "=" + std::to_string ((int) value));
+    }
+
+    void rateChanged (double rate) override { events.push_back ("rate " + std::to_string ((int) rate)); }
+
+    bool dependsOnRate (std::uint32_t index) const override { return index == 1 || index == 3; }
+};
+
+using Events = std::vector<std::string>;
+} // namespace
+
+TEST (EffectEngine, RateChangeReappliesOnlyRateDependentValuesAfterResizing)
+{
+    PlainEngine e;
+    EXPECT_EQ (e.events, (Events { "rate 44100" })) << "nothing applied yet, so nothing re-applied";
+    EXPECT_EQ (e.getSampleRate(), 44100.0);
+
+    e.processBlock();
+    e.setParameter (3, 41.0f); // pending only: the next block applies it, not the rate change
+    e.events.clear();
+
+    e.setSampleRate (48000.0);
+    EXPECT_EQ (e.events, (Events { "rate 48000", "apply 1=20", "apply 3=40" }));
+
+    e.events.clear();
+    e.processBlock();
+    EXPECT_EQ (e.events, (Events { "apply 3=41" }));
+}
+
+TEST (EffectEngine, NonPositiveRatesAreIgnored)
+{
+    PlainEngine e;
+    e.processBlock();
+    e.events.clear();
+
+    for (double bad : { 0.0, -1.0, std::numeric_limits<double>::quiet_NaN() })
+        e.setSampleRate (bad);
+
+    EXPECT_TRUE (e.events.empty());
+    EXPECT_EQ (e.getSampleRate(), 44100.0);
+}
+
+TEST (EffectEngine, PlainFieldEnginesTakeTheSameHandOver)
+{
+    PlainEngine e;
+    e.events.clear();
+    EXPECT_EQ (e.getAppliedParameter (0), -1.0f);
+
+    e.setParameter (2, std::numeric_limits<float>::quiet_NaN());
+    e.setParameter (4, 1.0f); // past the table
+    e.processBlock();
+    ASSERT_EQ (e.events.size(), 4u) << "every default, once, in index order";
+    EXPECT_EQ (e.events[0], "apply 0=10");
+    EXPECT_EQ (e.events[3], "apply 3=40");
+
+    e.events.clear();
+    e.processBlock();
+    ASSERT_EQ (e.events.size(), 1u) << "NaN counts as changed on every block";
+    EXPECT_EQ (e.events[0].rfind ("apply 2=", 0), 0u);
+}
