@@ -56,7 +56,6 @@ ReverbRoomDSP::ReverbRoomDSP (double rate, BlockTrace::Sink sink)
     early.setlrdelay (0.3f);
     early.setlrcrossap (750.0f, 4.0f);
     early.setdiffusionap (150.0f, 4.0f);
-    early.setsamplerate (static_cast<float> (rate));
 
     early_send = initialEarlySend;
 
@@ -64,11 +63,8 @@ ReverbRoomDSP::ReverbRoomDSP (double rate, BlockTrace::Sink sink)
     late.setwetdb (0.0f);
     late.setdry (0.0f);
     late.setwidth (1.0f);
-    late.setsamplerate (static_cast<float> (rate));
 
-    sampleRate = rate;
-    setHighCut (roomDefaults[roomHighCut]);
-    setLowCut (roomDefaults[roomLowCut]);
+    setSampleRate (rate);
 }
 
 ReverbRoomDSP::~ReverbRoomDSP() = default;
@@ -80,28 +76,21 @@ void ReverbRoomDSP::reset()
 }
 
 //==============================================================================
-void ReverbRoomDSP::setSampleRate (double rate)
+void ReverbRoomDSP::rateChanged (double rate)
 {
-    if (! (rate > 0.0))
-        return;
-
-    sampleRate = rate;
+    early.setmaxsizefactor (largestSizeFactor);
     early.setsamplerate (static_cast<float> (rate));
+    late.setmaxsizefactor (largestSizeFactor);
+    late.setmaxinitialdelayms (largestPredelayMs);
     late.setsamplerate (static_cast<float> (rate));
     setHighCut (getPendingParameter (roomHighCut));
     setLowCut (getPendingParameter (roomLowCut));
-    setEarlyFiltersForRate();
+    early.setoutputhpf (early.outputhpffreq);
 }
 
-void ReverbRoomDSP::setEarlyFiltersForRate()
+bool ReverbRoomDSP::dependsOnRate (std::uint32_t index) const
 {
-    // The early model keeps its output filters' old coefficients over a rate
-    // change, which would move both cut-offs by the ratio of the rates; the
-    // late model re-designs its filters from the hertz values it stored, which
-    // a lower rate has clamped. Both get their cut-offs in hertz back.
-    early.setoutputhpf (early.outputhpffreq);
-    reapplyParameter (roomEarlyDamp);
-    reapplyParameter (roomLateDamp);
+    return index == roomEarlyDamp || index == roomLateDamp;
 }
 
 namespace
@@ -118,16 +107,18 @@ float clampCutoff (float hz, double sampleRate)
 
 void ReverbRoomDSP::setLowCut (float hz)
 {
-    hz = clampCutoff (hz, sampleRate);
-    inputHighPassL.sethighpass (hz, static_cast<float> (sampleRate));
-    inputHighPassR.sethighpass (hz, static_cast<float> (sampleRate));
+    const double rate = getSampleRate();
+    hz = clampCutoff (hz, rate);
+    inputHighPassL.sethighpass (hz, static_cast<float> (rate));
+    inputHighPassR.sethighpass (hz, static_cast<float> (rate));
 }
 
 void ReverbRoomDSP::setHighCut (float hz)
 {
-    hz = clampCutoff (hz, sampleRate);
-    inputLowPassL.setlowpass (hz, static_cast<float> (sampleRate));
-    inputLowPassR.setlowpass (hz, static_cast<float> (sampleRate));
+    const double rate = getSampleRate();
+    hz = clampCutoff (hz, rate);
+    inputLowPassL.setlowpass (hz, static_cast<float> (rate));
+    inputLowPassR.setlowpass (hz, static_cast<float> (rate));
 }
 
 //==============================================================================
@@ -260,19 +251,21 @@ void ReverbRoomDSP::renderChunk (const float* const* inputs, float* const* outpu
     const float* inL = inputs[0] + offset;
     const float* inR = inputs[1] + offset;
 
+    // The early and late models hear the band-limited input; the dry path
+    // below takes the input as it came.
     for (std::uint32_t k = 0; k < numFrames; ++k)
     {
-        inputBufferL[k] = inputLowPassL.process (inputHighPassL.process (inL[k]));
-        inputBufferR[k] = inputLowPassR.process (inputHighPassR.process (inR[k]));
+        scratch.inL[k] = inputLowPassL.process (inputHighPassL.process (inL[k]));
+        scratch.inR[k] = inputLowPassR.process (inputHighPassR.process (inR[k]));
     }
 
     const auto n = static_cast<std::int32_t> (numFrames);
-    early.process (inputBufferL, inputBufferR, earlyOutL, earlyOutR, n);
+    early.process (scratch.inL, scratch.inR, scratch.wetL, scratch.wetR, n);
 
     for (std::uint32_t k = 0; k < numFrames; ++k)
     {
-        lateInL[k] = inputBufferL[k] + early_send * earlyOutL[k];
-        lateInR[k] = inputBufferR[k] + early_send * earlyOutR[k];
+        lateInL[k] = scratch.inL[k] + early_send * scratch.wetL[k];
+        lateInR[k] = scratch.inR[k] + early_send * scratch.wetR[k];
     }
 
     late.process (lateInL, lateInR, lateOutL, lateOutR, n);
@@ -286,17 +279,17 @@ void ReverbRoomDSP::renderChunk (const float* const* inputs, float* const* outpu
         outR[k] = inR[k] * dryLevel;
     }
 
+    // The models keep running at level 0, so a level raised later finds
+    // their state where it would have been.
     if (earlyLevel > 0.0f)
-        for (std::uint32_t k = 0; k < numFrames; ++k)
-        {
-            outL[k] += earlyOutL[k] * earlyLevel;
-            outR[k] += earlyOutR[k] * earlyLevel;
-        }
+    {
+        addWet (scratch.wetL, earlyLevel, outL, numFrames);
+        addWet (scratch.wetR, earlyLevel, outR, numFrames);
+    }
 
     if (lateLevel > 0.0f)
-        for (std::uint32_t k = 0; k < numFrames; ++k)
-        {
-            outL[k] += lateOutL[k] * lateLevel;
-            outR[k] += lateOutR[k] * lateLevel;
-        }
+    {
+        addWet (lateOutL, lateLevel, outL, numFrames);
+        addWet (lateOutR, lateLevel, outR, numFrames);
+    }
 }

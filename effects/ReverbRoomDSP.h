@@ -55,11 +55,9 @@ public:
     /** Clears both models; the parameters and the input filters stay. */
     void reset() override;
 
-    /** Re-sizes both models for the new rate (their content is kept) and
-        re-designs the filters that hold a cut-off in hertz. A rate that is not
-        positive is ignored. [message thread, never while a block runs] */
-    void setSampleRate (double rate);
-    double getSampleRate() const noexcept { return sampleRate; }
+    /** The late model reserves room for Size and Predelay up to these. */
+    static constexpr float largestSizeFactor = 3.2f; // Size 32 m / 10
+    static constexpr float largestPredelayMs = 100.0f;
 
     /** Input filters of both sides; hz is limited to [0, rate / 2]. */
     void setLowCut (float hz);
@@ -83,14 +81,21 @@ public:
     static double bassBoostCap (double loopDecay, double chainDecay);
 
 private:
+    /** Re-sizes both models for the new rate (their content is kept), with
+        room for the largest Size and Predelay, and re-designs the input filters
+        and the early model's high-pass for it. */
+    void rateChanged (double rate) override;
+    /** Early Damp and Late Damp: the early model keeps its output filter's old
+        coefficients over a rate change (its cut-off would move by the ratio of
+        the rates), and the late model re-designs its damping from the value a
+        lower rate clamped. */
+    bool dependsOnRate (std::uint32_t index) const override;
     void applyParameter (std::uint32_t index, float value) override;
     void beforeRender() override;
     void renderChunk (const float* const* inputs, float* const* outputs,
                       std::uint32_t offset, std::uint32_t numFrames) override;
     void updateBassBoost();
-    void setEarlyFiltersForRate();
 
-    double sampleRate = 48000.0;
     float dryLevel = 0.0f;
     float earlyLevel = 0.0f;
     float early_send = 0.0f;
@@ -99,10 +104,7 @@ private:
     rvb::iir_1st_f inputHighPassL, inputHighPassR;
     rvb::earlyref_f early;
     rvb::progenitor2_f late;
-    float inputBufferL[maxChunkFrames] {};
-    float inputBufferR[maxChunkFrames] {};
-    float earlyOutL[maxChunkFrames] {};
-    float earlyOutR[maxChunkFrames] {};
+    Scratch scratch; // filtered input (inL, inR) and the early reflections (wetL, wetR)
     float lateInL[maxChunkFrames] {};
     float lateInR[maxChunkFrames] {};
     float lateOutL[maxChunkFrames] {};

@@ -1,5 +1,6 @@
 #include "effects/ReverbRoomDSP.h"
 #include "rvb/util.h"
+#include "support/Signals.h"
 
 #include <gtest/gtest.h>
 
@@ -12,33 +13,7 @@
 
 namespace
 {
-struct Stereo
-{
-    std::vector<float> l, r;
-};
-
-Stereo silence (std::size_t frames) { return { std::vector<float> (frames), std::vector<float> (frames) }; }
-
-Stereo impulse (std::size_t frames)
-{
-    auto s = silence (frames);
-    s.l[0] = 1.0f;
-    s.r[0] = 1.0f;
-    return s;
-}
-
-Stereo noise (std::size_t frames, unsigned seed)
-{
-    std::mt19937 gen (seed);
-    std::uniform_real_distribution<float> d (-1.0f, 1.0f);
-    auto s = silence (frames);
-    for (std::size_t i = 0; i < frames; ++i)
-    {
-        s.l[i] = d (gen);
-        s.r[i] = d (gen);
-    }
-    return s;
-}
+using namespace signals;
 
 /** Collects the engine's trace lines. */
 struct TraceLines
@@ -63,19 +38,6 @@ std::unique_ptr<ReverbRoomDSP> makeEngine (double rate = 48000.0)
     return std::make_unique<ReverbRoomDSP> (rate, BlockTrace::Sink (quiet));
 }
 
-Stereo render (ReverbRoomDSP& e, const Stereo& in, std::uint32_t blockSize = 1024)
-{
-    auto out = silence (in.l.size());
-    for (std::size_t off = 0; off < in.l.size(); off += blockSize)
-    {
-        const auto n = (std::uint32_t) std::min<std::size_t> (blockSize, in.l.size() - off);
-        const float* ins[2] { in.l.data() + off, in.r.data() + off };
-        float* outs[2] { out.l.data() + off, out.r.data() + off };
-        e.process (ins, outs, n);
-    }
-    return out;
-}
-
 void processNothing (ReverbRoomDSP& e)
 {
     float l = 0.0f, r = 0.0f;
@@ -90,64 +52,13 @@ void setAll (ReverbRoomDSP& e, std::initializer_list<std::pair<RoomParameterInde
         e.setParameter (index, value);
 }
 
-/** Reverberation time from the energy decay curve (Schroeder backward
-    integration of both channels), fitted between -5 and -35 dB. */
-double t30 (const Stereo& ir, double rate)
-{
-    std::vector<double> edc (ir.l.size() + 1, 0.0);
-    for (std::size_t i = ir.l.size(); i-- > 0;)
-        edc[i] = edc[i + 1] + double (ir.l[i]) * ir.l[i] + double (ir.r[i]) * ir.r[i];
-    const double total = edc[0];
-    double sx = 0, sy = 0, sxx = 0, sxy = 0;
-    int n = 0;
-    for (std::size_t i = 0; i < ir.l.size(); ++i)
-    {
-        const double db = 10.0 * std::log10 (edc[i] / total + 1e-300);
-        if (db > -5.0)
-            continue;
-        if (db < -35.0)
-            break;
-        const double x = double (i) / rate;
-        sx += x;
-        sy += db;
-        sxx += x * x;
-        sxy += x * db;
-        ++n;
-    }
-    if (n < 2)
-        return 0.0;
-    const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx); // dB per second
-    return -60.0 / slope;
-}
-
-/** Second-order low-pass (Butterworth at fc), forwards, for a band's decay. */
-Stereo lowBand (const Stereo& in, double fc, double rate)
-{
-    const double w = std::tan (M_PI * fc / rate);
-    const double k = 1.0 / (1.0 + std::sqrt (2.0) * w + w * w);
-    const double b0 = w * w * k, b1 = 2 * b0, a1 = 2 * (w * w - 1) * k, a2 = (1 - std::sqrt (2.0) * w + w * w) * k;
-    auto run = [&] (const std::vector<float>& x)
-    {
-        std::vector<float> y (x.size());
-        double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-        for (std::size_t i = 0; i < x.size(); ++i)
-        {
-            const double v = b0 * x[i] + b1 * x1 + b0 * x2 - a1 * y1 - a2 * y2;
-            x2 = x1;
-            x1 = x[i];
-            y2 = y1;
-            y1 = v;
-            y[i] = (float) v;
-        }
-        return y;
-    };
-    return { run (in.l), run (in.r) };
-}
-
 /** The late reverb alone, as an impulse response. */
 Stereo lateImpulseResponse (std::initializer_list<std::pair<RoomParameterIndex, float>> values, double seconds,
                             double rate = 48000.0)
 {
+    // The late model's noise comes from the library's one random sequence:
+    // started afresh, the measurement does not depend on the tests before it.
+    rvb::rand15reset();
     auto e = makeEngine (rate);
     setAll (*e, { { roomDryLevel, 0.0f }, { roomEarlyLevel, 0.0f }, { roomLateLevel, 100.0f } });
     setAll (*e, values);
@@ -438,7 +349,7 @@ TEST (ReverbRoomDSP, DecayTimeFollowsDecay)
         {
             const auto ir = lateImpulseResponse ({ { roomDecay, decay }, { roomLowBoost, 0.0f }, { roomSize, room.size }, { roomDiffuse, room.diffuse } },
                                                  1.0 + 1.2 * decay, 24000.0);
-            const double t = t30 (ir, 24000.0);
+            const double t = t30Seconds (ir.l, 24000.0);
             EXPECT_GT (t, 0.5 * decay) << "Size " << room.size << " Decay " << decay;
             EXPECT_LT (t, 2.0 * decay) << "Size " << room.size << " Decay " << decay;
             EXPECT_GT (t, previous) << "Size " << room.size << " Decay " << decay;
@@ -459,7 +370,7 @@ TEST (ReverbRoomDSP, LowBoostLengthensTheLowDecay)
         for (float boost : { 0.0f, 50.0f, 100.0f })
         {
             const auto ir = lateImpulseResponse ({ { roomDecay, room.decay }, { roomSize, room.size }, { roomLowBoost, boost } }, 8.0, 24000.0);
-            const double t = t30 (lowBand (ir, 150.0, 24000.0), 24000.0);
+            const double t = bandT30Seconds (ir.l, 125.0, 24000.0);
             EXPECT_GT (t, previous * 1.05) << "Size " << room.size << " Low Boost " << boost;
             previous = t;
         }
