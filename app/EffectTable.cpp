@@ -1,6 +1,7 @@
 #include "app/EffectTable.h"
 
 #include "panels/EarefParaWnd.h"
+#include "panels/RoomParaWnd.h"
 
 const std::array<EffectEntry, numProcessTypes> effectTable { {
     // type          list text        button text      dialog title              rate   panel
@@ -8,7 +9,7 @@ const std::array<EffectEntry, numProcessTypes> effectTable { {
     { earlyReverb, "Early Reverb", "Early Reverb", "EarlyReg Parameter", true, makeEffectPanel<EarefParaWnd> },
     { hallReverb, "Hall Reverb", "Hall Reverb", "Hall Parameters", true, nullptr },
     { plateReverb, "Plate Reverb", "Plate Reverb", "Plate Parameters", true, nullptr },
-    { roomReverb, "Room Reverb", "Room Reverb", "Room Parameters", true, nullptr },
+    { roomReverb, "Room Reverb", "Room Reverb", "Room Parameters", true, makeEffectPanel<RoomParaWnd> },
     { messReverb, "Mess Reverb", "Mess Reverb", "Mess Parameters", true, nullptr },
     { eq, "EQ", "EQ", "EQ Parameters", true, nullptr },
     { aec, "AEC", "AEC", "AEC Parameters", true, nullptr },
