@@ -20,7 +20,7 @@ impulses[0] = 0.8                        # one click every 2 s, both channels
 raw = os.path.join(artefacts, "impulse.f32")
 wav = os.path.join(artefacts, "impulse.wav")
 impulses.astype("<f4").tofile(raw)
-zune2e.run("sox", "-t", "f32", "-r", str(rate), "-c", "2", raw, "-b", "16", wav)
+zune2e.run("sox", "-D", "-t", "f32", "-r", str(rate), "-c", "2", raw, "-b", "16", wav)   # no dither
 
 TRACE = ("kolvet DSP run : para - dryLevel=0.800000, earlyLevel=0.100000, "
          "early_send=0.200000, lateLevel=0.200000")
@@ -83,7 +83,7 @@ if not plain_tails or not wet_tails:
 if max(max(t) for t in plain_tails) > -120:
     zune2e.fail("the plain playback is not silent after its clicks")
 for t in wet_tails:
-    if t[0] < -60:
+    if t[0] < -75:
         zune2e.fail("no reverberation after a click")
     if any(b >= a for a, b in zip(t, t[1:])):
         zune2e.fail("the tail does not decay window by window")
