@@ -26,8 +26,6 @@ struct Corner
     std::vector<std::pair<RoomParameterIndex, float>> values;
 };
 
-void PrintTo (const Corner& corner, std::ostream* os) { *os << corner.name; }
-
 std::vector<Corner> corners()
 {
     std::vector<Corner> list;
@@ -123,13 +121,9 @@ SoakResult soak (const Corner& corner, double rate)
     return result;
 }
 
-class ReverbRoomSoak : public ::testing::TestWithParam<std::tuple<Corner, double>>
+void expectSettles (const Corner& corner, double rate)
 {
-};
-
-TEST_P (ReverbRoomSoak, StaysFiniteBoundedAndDecays)
-{
-    const auto& [corner, rate] = GetParam();
+    SCOPED_TRACE (corner.name + " at " + std::to_string ((int) rate) + " Hz");
     const SoakResult r = soak (corner, rate);
     EXPECT_TRUE (r.finite);
     EXPECT_LT (r.peak, 4.0f);
@@ -137,35 +131,36 @@ TEST_P (ReverbRoomSoak, StaysFiniteBoundedAndDecays)
     EXPECT_GE (r.secondsToMinus60, 0.0) << "still above -60 dB after 30 s of silence";
 }
 
-std::string caseName (const ::testing::TestParamInfo<std::tuple<Corner, double>>& param)
+// One test per rate, each over every corner: a test program per case would
+// cost more in start-up than in sound.
+class ReverbRoomSoak : public ::testing::TestWithParam<double>
 {
-    std::ostringstream name;
-    name << std::get<0> (param.param).name << "_" << (int) std::get<1> (param.param);
-    return name.str();
+};
+
+TEST_P (ReverbRoomSoak, EveryCornerStaysFiniteBoundedAndDecays)
+{
+    for (const auto& corner : corners())
+        expectSettles (corner, GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P (Corners, ReverbRoomSoak,
-                          ::testing::Combine (::testing::ValuesIn (corners()),
-                                              ::testing::Values (8000.0, 44100.0, 48000.0)),
-                          caseName);
+INSTANTIATE_TEST_SUITE_P (Rates, ReverbRoomSoak, ::testing::Values (8000.0, 44100.0, 48000.0),
+                          [] (const ::testing::TestParamInfo<double>& rate)
+                          { return std::to_string ((int) rate.param) + "Hz"; });
 
 // The whole Size x Decay plane at the most Low Boost, with the boost band at
-// both ends of its range: the boosted low band never rings on or grows.
-std::vector<Corner> boostPlane()
+// both ends of its range and in the middle: the boosted low band never rings
+// on or grows. At the lowest rate, the cheapest to render; the lengths and
+// filters scale with the rate.
+TEST (ReverbRoomSoakPlane, FullLowBoostEverywhereSettles)
 {
-    std::vector<Corner> list;
     for (float size : { 8.0f, 9.0f, 10.0f, 12.0f, 16.0f, 24.0f, 32.0f })
         for (float decay : { 0.1f, 0.5f, 1.0f, 1.5f, 2.0f, 2.5f, 3.0f, 4.0f, 6.0f, 10.0f })
             for (float freq : { 50.0f, 400.0f, 1050.0f })
             {
                 std::ostringstream name;
-                name << "size" << size << "_decay" << (int) (decay * 10) << "ds_boost" << freq;
-                list.push_back ({ name.str(), { { roomSize, size }, { roomDecay, decay }, { roomLowBoost, 100.0f }, { roomBoostFreq, freq } } });
+                name << "Size " << size << ", Decay " << decay << ", Boost Freq " << freq;
+                expectSettles ({ name.str(), { { roomSize, size }, { roomDecay, decay }, { roomLowBoost, 100.0f }, { roomBoostFreq, freq } } },
+                               8000.0);
             }
-    return list;
 }
-
-INSTANTIATE_TEST_SUITE_P (BoostPlane, ReverbRoomSoak,
-                          ::testing::Combine (::testing::ValuesIn (boostPlane()), ::testing::Values (8000.0)),
-                          caseName);
 } // namespace
