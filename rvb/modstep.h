@@ -8,7 +8,6 @@
 
 #include "rvb/delay.h"
 
-#include <cmath>
 #include <cstdint>
 
 namespace rvb
@@ -33,8 +32,9 @@ inline modoffset modoffsetfor (float moddepth, std::int32_t modsize, float mod) 
         pos = 0.0f;
     if (pos > maxpos)
         pos = maxpos;
-    const float whole = std::floor (pos);
-    return { static_cast<std::int32_t> (whole), pos - whole, moddepth, modsize };
+    // pos is in [0, 2 * modsize] here, where truncation is floor (and cheaper).
+    const auto whole = static_cast<std::int32_t> (pos);
+    return { whole, pos - static_cast<float> (whole), moddepth, modsize };
 }
 
 // The offset of a, for mod: the shared one when a has the same modulation

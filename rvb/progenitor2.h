@@ -5,6 +5,7 @@
 // the bass-boost path of each feedback and a denser output tap set.
 #pragma once
 
+#include "rvb/modstep.h"
 #include "rvb/progenitor.h"
 
 #include <cstdint>
@@ -53,7 +54,28 @@ public:
     allpass_f diffuserL[4], diffuserR[4];
     std::int32_t taps2[16] = {};
 
+protected:
+    // The model frame by frame; process() runs it where the input all-passes
+    // do not share one modulation room (only at the lowest rates).
+    void processframes (const float* inL, const float* inR, float* outL, float* outR, std::int32_t count);
+
 private:
+    static constexpr std::int32_t blockframes = 256;
+
+    bool uniforminputstage() const;
+    void processblock (const float* inL, const float* inR, float* outL, float* outR, std::int32_t n);
+    // Everything from the input low-passes to the output of one frame.
+    void tankframe (float crossedL, float crossedR, float m1, float nd, float inl, float inr, float& outL,
+                    float& outR);
+
+    // Per-frame values of one block of processblock().
+    float blockx[2][blockframes] = {}; // input stage, left and right
+    float blockd[2][blockframes] = {}; // diffusers
+    float blockm1[blockframes] = {};
+    float blocknd[blockframes] = {};
+    modoffset blockplus[blockframes] = {};
+    modoffset blockminus[blockframes] = {};
+
     // Reserved room of the input all-passes and diffusers (see setmaxsizefactor).
     std::int32_t inputcapacity[2][10] = {};
     std::int32_t diffusercapacity[2][4] = {};

@@ -377,6 +377,52 @@ TEST (RvbProgenitor2, ReverbType30RunsTheBaseTank)
     EXPECT_GT (diff, 1.0);
 }
 
+// The block-wise input stage sounds exactly like the model run frame by
+// frame, in any block size, and leaves the records in the same state.
+struct FrameByFrame : rvb::progenitor2_f
+{
+    void processframes (const float* inL, const float* inR, float* outL, float* outR, int count)
+    {
+        rvb::progenitor2_f::processframes (inL, inR, outL, outR, count);
+    }
+};
+
+TEST (RvbProgenitor2, BlockwiseInputStageMatchesFrameByFrame)
+{
+    for (float fs : { 8000.0f, 44100.0f, 48000.0f })
+    {
+        rvb::progenitor2_f blockwise;
+        FrameByFrame reference;
+        wetonly (blockwise, fs);
+        wetonly (reference, fs);
+        for (auto* m : { static_cast<rvb::progenitor2_f*> (&blockwise), static_cast<rvb::progenitor2_f*> (&reference) })
+        {
+            m->setdry (0.3f);
+            m->setsizefactor (1.7f);
+        }
+        const auto inL = noise (5000, 31), inR = noise (5000, 32);
+        std::vector<float> aL (inL.size()), aR (inL.size()), bL (inL.size()), bR (inL.size());
+        rvb::rand15reset();
+        for (size_t off = 0, n = 1; off < inL.size(); off += n, n = n * 3 % 700 + 1)
+        {
+            const int c = static_cast<int> (std::min (n, inL.size() - off));
+            blockwise.process (inL.data() + off, inR.data() + off, aL.data() + off, aR.data() + off, c);
+        }
+        rvb::rand15reset();
+        reference.processframes (inL.data(), inR.data(), bL.data(), bR.data(), static_cast<int> (inL.size()));
+        for (size_t k = 0; k < inL.size(); ++k)
+        {
+            ASSERT_EQ (aL[k], bL[k]) << "fs=" << fs << " frame " << k;
+            ASSERT_EQ (aR[k], bR[k]) << "fs=" << fs << " frame " << k;
+        }
+        for (int i = 0; i < 10; ++i)
+        {
+            EXPECT_EQ (blockwise.inputapL[i].currentfeedback, reference.inputapL[i].currentfeedback);
+            EXPECT_EQ (blockwise.inputapR[i].z1, reference.inputapR[i].z1);
+        }
+    }
+}
+
 TEST (RvbProgenitor2, WithoutNoiseTheGainsStayPlain)
 {
     rvb::progenitor2_f p;
