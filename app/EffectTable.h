@@ -1,18 +1,23 @@
 #pragma once
 
 #include "core/BlockStage.h"
+#include "core/FarEndSink.h"
 #include "core/ProcessType.h"
 
 #include <array>
 #include <memory>
+#include <type_traits>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** An effect's panel as the main component holds it: the component that the
-    effect's dialog shows, which is also the dispatcher's stage for it. */
+    effect's dialog shows, which is also the dispatcher's stage for it, and,
+    for a panel that is a FarEndSink (the echo canceller), the output
+    callback's far-end sink. */
 struct EffectPanel
 {
     std::unique_ptr<juce::Component> component;
     BlockStage* stage = nullptr;
+    FarEndSink* farEndSink = nullptr;
 };
 
 /** One row of the effect table. */
@@ -26,13 +31,18 @@ struct EffectEntry
     EffectPanel (*makePanel)(); // nullptr while the effect is not built: its button opens nothing
 };
 
-/** Makes a panel that is a juce::Component and a BlockStage. */
+/** Makes a panel that is a juce::Component and a BlockStage (and maybe a FarEndSink). */
 template <typename Panel>
 EffectPanel makeEffectPanel()
 {
     auto panel = std::make_unique<Panel>();
     BlockStage* stage = panel.get();
-    return { std::move (panel), stage };
+    FarEndSink* sink = nullptr;
+
+    if constexpr (std::is_base_of_v<FarEndSink, Panel>)
+        sink = panel.get();
+
+    return { std::move (panel), stage, sink };
 }
 
 /** The one table of the effects, in ProcessType order (row 0 is "No Process").

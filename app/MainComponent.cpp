@@ -63,6 +63,10 @@ MainComponent::MainComponent (Options opts)
 
         auto panel = entry.makePanel();
         dispatcher.setStage (entry.type, panel.stage, entry.takesProcessRate);
+
+        if (panel.farEndSink != nullptr)
+            setFarEndSink (panel.farEndSink);
+
         panels[(size_t) i] = std::move (panel.component);
     }
 
@@ -167,7 +171,9 @@ MainComponent::~MainComponent()
     stopTimer();
     processThread.reset();
 
-    // Nothing runs a stage any more: the panels and their engines can go.
+    // Nothing runs a stage or feeds a sink any more: the panels and their
+    // engines can go.
+    farEndSink = nullptr;
     dispatcher = StageDispatcher();
     for (auto& panel : panels)
         panel.reset();

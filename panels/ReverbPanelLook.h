@@ -138,7 +138,9 @@ using SendParameter = std::function<void (std::uint32_t index, float value)>;
 
 /** A panel's row table bound to its parameter table and to its widgets.
     Widgets are found by parameter index, so a panel keeps one array each of
-    name labels, sliders and value labels, indexed like its engine. */
+    name labels, sliders and value labels, indexed like its engine. Both
+    tables must have static storage (namespace-scope constants): the sliders'
+    callbacks refer to their rows. */
 class RowTable
 {
 public:

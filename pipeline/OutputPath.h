@@ -1,15 +1,7 @@
 #pragma once
 
+#include "core/FarEndSink.h"
 #include "core/FloatRingBuffer.h"
-
-/** Whoever wants exactly what the output device is about to play (the echo
-    canceller's far-end reference). [output device thread] */
-class FarEndSink
-{
-public:
-    virtual ~FarEndSink() = default;
-    virtual void feedFarEnd (const float* left, const float* right, int numSamples) = 0;
-};
 
 /** The output side of the pipeline: rate bridging of processed blocks into the
     device's rate, and draining the output ring into a device buffer. Plain

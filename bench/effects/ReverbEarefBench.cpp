@@ -41,9 +41,28 @@ void BM_EarefBlockWidthChanging (benchmark::State& state)
     }
     BlockBench::report (state, kRate);
 }
+// A Program and Size change on every block: the pattern is reloaded into
+// lines sized once for the largest Size, so only tap lengths move.
+void BM_EarefBlockProgramAndSizeChanging (benchmark::State& state)
+{
+    ReverbEarefDSP engine (kRate);
+    BlockBench::Block b;
+    int block = 0;
+
+    for (auto _ : state)
+    {
+        ++block;
+        engine.setParameter (earefProgram, (float) (block % 8));
+        engine.setParameter (earefSize, 10.0f + (float) (block % 51));
+        engine.process (b.in, b.out, BlockBench::frames);
+        b.keep();
+    }
+    BlockBench::report (state, kRate);
+}
 } // namespace
 
 BENCHMARK_CAPTURE (BM_EarefBlock, defaults_concert_venue_size20, 2.0f, 20.0f); // 18 + 18 taps
 BENCHMARK_CAPTURE (BM_EarefBlock, abrupt_echo_size10, 0.0f, 10.0f); // 4 + 4 taps
 BENCHMARK_CAPTURE (BM_EarefBlock, concert_venue_size60, 2.0f, 60.0f); // longest lines
 BENCHMARK (BM_EarefBlockWidthChanging);
+BENCHMARK (BM_EarefBlockProgramAndSizeChanging);

@@ -601,6 +601,28 @@ TEST_F (MainComponentTest, EffectTableIsTheOneSourceOfTheEffects)
     EXPECT_FALSE (effectTable[voiceMorph].takesProcessRate);
 }
 
+// A panel that also takes the far-end reference (the echo canceller) is
+// handed to the output callback by the effect table's factory.
+TEST (EffectTable, FactoryFindsAFarEndSinkPanel)
+{
+    struct StagePanel : juce::Component, BlockStage
+    {
+        void processStage (float* const*, float* const*) override {}
+    };
+    struct SinkPanel : StagePanel, FarEndSink
+    {
+        void feedFarEnd (const float*, const float*, int) override {}
+    };
+
+    const auto plain = makeEffectPanel<StagePanel>();
+    EXPECT_EQ (plain.stage, dynamic_cast<BlockStage*> (plain.component.get()));
+    EXPECT_EQ (plain.farEndSink, nullptr);
+
+    const auto sink = makeEffectPanel<SinkPanel>();
+    EXPECT_EQ (sink.farEndSink, dynamic_cast<FarEndSink*> (sink.component.get()));
+    EXPECT_NE (sink.farEndSink, nullptr);
+}
+
 //==============================================================================
 // Across threads
 

@@ -169,10 +169,11 @@ struct RowPanel : juce::Component
         setUpList (*this, list, model, [this] (int, juce::ListBox* box)
                    { sent.emplace_back (rowsChoice, (float) selectedRow (*box)); });
         const float initial[] = { 70.0f, 30.0f, 1.0f, 3.3f };
-        rows.build (*this, [&] (std::uint32_t i)
-                    { return initial[i]; },
-                    look, [this] (std::uint32_t i, float v)
-                    { sent.emplace_back (i, v); });
+        rows.build (
+            *this, [&] (std::uint32_t i)
+            { return initial[i]; },
+            look, [this] (std::uint32_t i, float v)
+            { sent.emplace_back (i, v); });
     }
     ~RowPanel() override { rows.detachLooks(); }
 };

@@ -1,4 +1,5 @@
 #include "rvb/earlyref.h"
+#include "support/Signals.h"
 
 #include <gtest/gtest.h>
 
@@ -10,27 +11,13 @@
 namespace
 {
 
-struct Stereo
-{
-    std::vector<float> L, R;
-};
+using signals::Stereo;
+using signals::pulse;
 
-Stereo render (rvb::earlyref_f& er, const std::vector<float>& inL, const std::vector<float>& inR, int block = 256)
+// Models are run in 256-frame chunks, as the engines run them.
+Stereo render (rvb::earlyref_f& er, const std::vector<float>& inL, const std::vector<float>& inR, int chunk = 256)
 {
-    Stereo out { std::vector<float> (inL.size()), std::vector<float> (inR.size()) };
-    for (size_t off = 0; off < inL.size(); off += static_cast<size_t> (block))
-    {
-        const int n = static_cast<int> (std::min (inL.size() - off, static_cast<size_t> (block)));
-        er.process (inL.data() + off, inR.data() + off, out.L.data() + off, out.R.data() + off, n);
-    }
-    return out;
-}
-
-std::vector<float> impulse (size_t n, size_t at = 0)
-{
-    std::vector<float> v (n, 0.0f);
-    v[at] = 1.0f;
-    return v;
+    return signals::renderModel (er, inL, inR, chunk);
 }
 
 // Filters out of the way, so the output shows the raw taps: diffusion all-pass
@@ -181,16 +168,16 @@ TEST_P (RvbEarlyrefTaps, ImpulseShowsEveryTap)
     const std::vector<float> zero (n, 0.0f);
 
     // Left impulse, right silent: the left output is the left taps exactly.
-    const Stereo left = render (er, impulse (n), zero);
+    const Stereo left = render (er, pulse (n), zero);
     const std::vector<float> eL = expect (p.delayL, p.gainL, p.countL, n);
     for (size_t i = 0; i < n; ++i)
-        ASSERT_NEAR (left.L[i], eL[i], 1e-6f) << "fs=" << c.fs << " size=" << c.size << " frame " << i;
+        ASSERT_NEAR (left.l[i], eL[i], 1e-6f) << "fs=" << c.fs << " size=" << c.size << " frame " << i;
 
     er.mute();
-    const Stereo right = render (er, zero, impulse (n));
+    const Stereo right = render (er, zero, pulse (n));
     const std::vector<float> eR = expect (p.delayR, p.gainR, p.countR, n);
     for (size_t i = 0; i < n; ++i)
-        ASSERT_NEAR (right.R[i], eR[i], 1e-6f) << "fs=" << c.fs << " size=" << c.size << " frame " << i;
+        ASSERT_NEAR (right.r[i], eR[i], 1e-6f) << "fs=" << c.fs << " size=" << c.size << " frame " << i;
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, RvbEarlyrefTaps,
@@ -205,10 +192,10 @@ TEST (RvbEarlyref, FirstTapOfPatternZeroAt48000SizeTwo)
     rvb::earlyref_f er;
     er.setsizefactor (2.0f);
     exposetaps (er);
-    const Stereo out = render (er, impulse (1024), std::vector<float> (1024, 0.0f));
+    const Stereo out = render (er, pulse (1024), std::vector<float> (1024, 0.0f));
     for (int i = 0; i < 412; ++i)
-        ASSERT_EQ (out.L[static_cast<size_t> (i)], 0.0f) << i;
-    EXPECT_NEAR (out.L[412], 0.841f, 1e-6f);
+        ASSERT_EQ (out.l[static_cast<size_t> (i)], 0.0f) << i;
+    EXPECT_NEAR (out.l[412], 0.841f, 1e-6f);
 }
 
 //==============================================================================
@@ -220,18 +207,18 @@ TEST (RvbEarlyref, WidthOneKeepsSidesApartWidthZeroCrossFeeds)
     er.setsamplerate (48000.0f);
     er.setdry (0.0f);
     er.setwidth (1.0f);
-    const Stereo apart = render (er, zero, impulse (n));
+    const Stereo apart = render (er, zero, pulse (n));
     for (size_t i = 0; i < n; ++i)
-        ASSERT_EQ (apart.L[i], 0.0f) << i;
+        ASSERT_EQ (apart.l[i], 0.0f) << i;
 
     er.setwidth (0.0f);
     er.mute();
-    const Stereo crossed = render (er, zero, impulse (n));
+    const Stereo crossed = render (er, zero, pulse (n));
     double energyL = 0.0, energyR = 0.0;
     for (size_t i = 0; i < n; ++i)
     {
-        energyL += double (crossed.L[i]) * crossed.L[i];
-        energyR += double (crossed.R[i]) * crossed.R[i];
+        energyL += double (crossed.l[i]) * crossed.l[i];
+        energyR += double (crossed.r[i]) * crossed.r[i];
     }
     EXPECT_GT (energyL, 0.1 * energyR); // the cross-fed right side is heard on the left
 }
@@ -253,11 +240,11 @@ TEST (RvbEarlyref, DryPathAndInPlaceProcessing)
         const int k = static_cast<int> (std::min<size_t> (256, n - off));
         b.process (ioL.data() + off, ioR.data() + off, ioL.data() + off, ioR.data() + off, k);
     }
-    EXPECT_EQ (ioL, out.L);
-    EXPECT_EQ (ioR, out.R);
+    EXPECT_EQ (ioL, out.l);
+    EXPECT_EQ (ioR, out.r);
 
     // Before the first tap only the dry signal (0.8) and the cross path arrive.
-    EXPECT_NEAR (out.L[0], 0.8f * inL[0], 1e-6f);
+    EXPECT_NEAR (out.l[0], 0.8f * inL[0], 1e-6f);
 }
 
 TEST (RvbEarlyref, SilenceAfterSoundDecaysAndMuteClearsLines)
@@ -272,7 +259,7 @@ TEST (RvbEarlyref, SilenceAfterSoundDecaysAndMuteClearsLines)
     const Stereo tail = render (er, quiet, quiet);
     float late = 0.0f;
     for (size_t i = 24000; i < n; ++i)
-        late = std::max ({ late, std::fabs (tail.L[i]), std::fabs (tail.R[i]) });
+        late = std::max ({ late, std::fabs (tail.l[i]), std::fabs (tail.r[i]) });
     EXPECT_LT (late, 1e-3f);
 
     render (er, loud, loud);
@@ -315,9 +302,9 @@ TEST (RvbEarlyref, NegativeOrNaNTapDelaysReadTheCurrentInput)
     er.loadReflection (d, g, d, g, 3, 3);
     EXPECT_EQ (er.taplineL.length, 58); // (int)(48 + 10)
     exposetaps (er);
-    const Stereo out = render (er, impulse (100), std::vector<float> (100, 0.0f));
-    EXPECT_NEAR (out.L[0], 0.75f, 1e-6f);
-    EXPECT_NEAR (out.L[48], 1.0f, 1e-6f);
+    const Stereo out = render (er, pulse (100), std::vector<float> (100, 0.0f));
+    EXPECT_NEAR (out.l[0], 0.75f, 1e-6f);
+    EXPECT_NEAR (out.l[48], 1.0f, 1e-6f);
 }
 
 // Low rates clamp the default 20 kHz output low-pass to exactly Nyquist; the
@@ -339,7 +326,7 @@ TEST (RvbEarlyref, StaysBoundedAtEveryRateWithDefaultFilters)
         const Stereo out = render (er, in, in, 1024);
         float peak = 0.0f;
         for (size_t i = 0; i < n; ++i)
-            peak = std::max ({ peak, std::fabs (out.L[i]), std::fabs (out.R[i]) });
+            peak = std::max ({ peak, std::fabs (out.l[i]), std::fabs (out.r[i]) });
         EXPECT_LT (peak, 4.0f) << "fs=" << fs;
     }
 }
@@ -357,12 +344,12 @@ TEST (RvbEarlyref, NonFiniteInputPassesAndTheModelRecovers)
     const Stereo out = render (er, in, in);
     for (size_t i = 8000; i < n; ++i)
     {
-        ASSERT_TRUE (std::isfinite (out.L[i])) << i;
-        ASSERT_TRUE (std::isfinite (out.R[i])) << i;
+        ASSERT_TRUE (std::isfinite (out.l[i])) << i;
+        ASSERT_TRUE (std::isfinite (out.r[i])) << i;
     }
     float peak = 0.0f;
     for (size_t i = n - 2000; i < n; ++i)
-        peak = std::max (peak, std::fabs (out.L[i]));
+        peak = std::max (peak, std::fabs (out.l[i]));
     EXPECT_GT (peak, 0.3f);
 }
 
@@ -381,7 +368,7 @@ TEST (Earlyref, ReservedLinesKeepTheirBuffersAndTheSound)
     const std::int32_t length = reserved.taplineL.length;
     EXPECT_GE (length, plain.taplineL.length);
 
-    const auto in = impulse (20000);
+    const auto in = pulse (20000);
     for (auto [pattern, size] : { std::pair { 14, 6.0f }, { 2, 1.0f }, { 21, 3.5f }, { 0, 2.0f } })
     {
         for (auto* er : { &reserved, &plain })
@@ -395,8 +382,8 @@ TEST (Earlyref, ReservedLinesKeepTheirBuffersAndTheSound)
 
         const auto a = render (reserved, in, in);
         const auto b = render (plain, in, in);
-        ASSERT_EQ (a.L, b.L) << pattern;
-        ASSERT_EQ (a.R, b.R) << pattern;
+        ASSERT_EQ (a.l, b.l) << pattern;
+        ASSERT_EQ (a.r, b.r) << pattern;
     }
 
     // A rate change re-sizes the reservation for the new rate.

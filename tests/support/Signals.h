@@ -34,6 +34,14 @@ inline Stereo impulse (std::size_t frames, float left = 1.0f, float right = 1.0f
     return s;
 }
 
+/** One channel: a unit impulse at frame at. */
+inline std::vector<float> pulse (std::size_t frames, std::size_t at = 0)
+{
+    std::vector<float> v (frames, 0.0f);
+    v[at] = 1.0f;
+    return v;
+}
+
 /** Uniform noise in [-1, 1), the same for the same seed. */
 inline Stereo noise (std::size_t frames, unsigned seed)
 {
@@ -83,6 +91,20 @@ Stereo render (Engine& engine, const Stereo& in, std::uint32_t blockFrames = 102
     return renderWith ([&engine] (const float* const* ins, float* const* outs, std::uint32_t n)
                        { engine.process (ins, outs, n); },
                        in, blockFrames);
+}
+
+/** Runs two channels through a reverb model (an rvb:: model's
+    process (inL, inR, outL, outR, count)) in chunks of chunkFrames. */
+template <typename Model>
+Stereo renderModel (Model& model, const std::vector<float>& inL, const std::vector<float>& inR, int chunkFrames = 256)
+{
+    auto out = silence (inL.size());
+    for (std::size_t off = 0; off < inL.size(); off += (std::size_t) chunkFrames)
+    {
+        const auto n = (int) std::min (inL.size() - off, (std::size_t) chunkFrames);
+        model.process (inL.data() + off, inR.data() + off, out.l.data() + off, out.r.data() + off, n);
+    }
+    return out;
 }
 
 //==============================================================================
