@@ -1,7 +1,6 @@
 #include "rvb/progenitor.h"
 
 #include "rvb/progenitortables.h"
-#include "rvb/reserve.h"
 
 #include <algorithm>
 #include <cmath>
@@ -103,7 +102,7 @@ float progenitor_f::reserveratio()
     return maxsizefactor * getsamplerate() / progenitorreferencerate;
 }
 
-void progenitor_f::sizetank (bool inplace)
+void progenitor_f::sizetank()
 {
     const float r = getscaledsamplerate() / progenitorreferencerate;
     const float f = getfiltersamplerate() / progenitorreferencerate;
@@ -116,8 +115,7 @@ void progenitor_f::sizetank (bool inplace)
     for (int k = 0; k < 4; ++k)
     {
         const std::int32_t n = P (L.allpassm[k], r);
-        if (! (inplace && resizewithin (*ms[k], n, excursion, allpassmcapacity[k])))
-            ms[k]->setsize (n, excursion);
+        ms[k]->setsize (n, excursion);
     }
 
     allpass2_f* twos[2] = { &allpass2L, &allpass2R };
@@ -125,9 +123,7 @@ void progenitor_f::sizetank (bool inplace)
     for (int k = 0; k < 2; ++k)
     {
         const std::int32_t n1 = P (twolengths[k][0], r), n2 = P (twolengths[k][1], r);
-        const auto* cap = allpass2capacity[k];
-        if (! (inplace && resizewithin (*twos[k], n1, n2, cap[0], cap[1])))
-            twos[k]->setsize (n1, n2);
+        twos[k]->setsize (n1, n2);
     }
 
     allpass3_f* threes[2] = { &allpass3L, &allpass3R };
@@ -136,17 +132,14 @@ void progenitor_f::sizetank (bool inplace)
     {
         const std::int32_t* n = threelengths[k];
         const std::int32_t a = P (n[0], r), m = P (n[1], r), b = P (n[2], r), c = P (n[3], r);
-        const auto* cap = allpass3capacity[k];
-        if (! (inplace && resizewithin (*threes[k], a, m, b, c, cap[0], cap[1], cap[2])))
-            threes[k]->setsize (a, m, b, c);
+        threes[k]->setsize (a, m, b, c);
     }
 
     delay_f* lines[8] = { &delayL1, &delayL2, &delayL3, &loopdelayL, &delayR1, &delayR2, &delayR3, &loopdelayR };
     for (int k = 0; k < 8; ++k)
     {
         const std::int32_t n = P (k < 4 ? L.delaysL[k] : L.delaysR[k - 4], r);
-        if (! (inplace && resizewithin (*lines[k], n, delaycapacity[k])))
-            lines[k]->setsize (n);
+        lines[k]->setsize (n);
     }
 
     for (int k = 0; k < 11; ++k)
@@ -165,17 +158,14 @@ void progenitor_f::reservetank (float rmax)
     for (int k = 0; k < 4; ++k)
     {
         const std::int32_t n = P (L.allpassm[k], rmax);
-        allpassmcapacity[k] = n + std::clamp (excursion, 0, n);
-        reserve (*ms[k], allpassmcapacity[k]);
+        ms[k]->reserve (n + std::clamp (excursion, 0, n));
     }
 
     const std::int32_t* twolengths[2] = { L.allpass2L, L.allpass2R };
     allpass2_f* twos[2] = { &allpass2L, &allpass2R };
     for (int k = 0; k < 2; ++k)
     {
-        allpass2capacity[k][0] = P (twolengths[k][0], rmax);
-        allpass2capacity[k][1] = P (twolengths[k][1], rmax);
-        reserve (*twos[k], allpass2capacity[k][0], allpass2capacity[k][1]);
+        twos[k]->reserve (P (twolengths[k][0], rmax), P (twolengths[k][1], rmax));
     }
 
     const std::int32_t* threelengths[2] = { L.allpass3L, L.allpass3R };
@@ -184,26 +174,21 @@ void progenitor_f::reservetank (float rmax)
     {
         const std::int32_t* n = threelengths[k];
         const std::int32_t a = P (n[0], rmax);
-        allpass3capacity[k][0] = a + std::clamp (P (n[1], rmax), 0, a);
-        allpass3capacity[k][1] = P (n[2], rmax);
-        allpass3capacity[k][2] = P (n[3], rmax);
-        reserve (*threes[k], allpass3capacity[k][0], allpass3capacity[k][1], allpass3capacity[k][2]);
+        threes[k]->reserve (a + std::clamp (P (n[1], rmax), 0, a), P (n[2], rmax), P (n[3], rmax));
     }
 
     delay_f* lines[8] = { &delayL1, &delayL2, &delayL3, &loopdelayL, &delayR1, &delayR2, &delayR3, &loopdelayR };
     for (int k = 0; k < 8; ++k)
-    {
-        delaycapacity[k] = P (k < 4 ? L.delaysL[k] : L.delaysR[k - 4], rmax);
-        reserve (*lines[k], delaycapacity[k]);
-    }
+        lines[k]->reserve (P (k < 4 ? L.delaysL[k] : L.delaysR[k - 4], rmax));
 }
 
 void progenitor_f::applyrateandsize()
 {
-    const bool inplace = withinreserve();
+    // Decided before the lines move: a new rate or a larger size re-reserves.
+    const bool reserved = withinreserve();
     setinitialdelayms (getinitialdelayms());
-    sizetank (inplace);
-    if (! inplace)
+    sizetank();
+    if (! reserved)
     {
         const float rmax = reserveratio();
         if (rmax > 0.0f)
@@ -232,7 +217,7 @@ void progenitor_f::applyrateandsize()
     setboostfreq (boostfreq);
     setboostbw (boostbw);
 
-    if (! inplace)
+    if (! reserved)
     {
         reservedrate = reserveratio() > 0.0f ? getsamplerate() : 0.0f;
         reservedprimemode = primemode;
@@ -514,30 +499,28 @@ void progenitor_f::setspin2delay (float ms)
     spin2delay = std::max (0.0f, ms);
     const std::int32_t n = scaledprimelength (spin2delay, getfiltersamplerate() * 0.001f);
     // The combs' length follows the rate only, so a size change finds it
-    // unchanged and their own buffers big enough.
-    if (resizewithin (spincombL, n, spincombcapacity) && resizewithin (spincombR, n, spincombcapacity))
-        return;
+    // unchanged and their own buffers big enough (no allocation).
     spincombL.setsize (n);
     spincombR.setsize (n);
-    spincombcapacity = n;
 }
 
 void progenitor_f::setinitialdelay (std::int32_t samples)
 {
-    if (samples >= 0 && wetreservedrate == getsamplerate() && samples <= wetcapacity)
+    if (samples >= 0 && wetreservedrate == getsamplerate() && samples <= wetdelayL.capacity
+        && samples <= wetdelayR.capacity)
     {
         // The base's bookkeeping, with the wet lines changed in their room.
         initialdelay = samples;
         initialdelayms = static_cast<float> (samples) * 1000.0f / samplerate;
         if (samples > 0)
         {
-            resizewithin (wetdelayL, samples, wetcapacity);
-            resizewithin (wetdelayR, samples, wetcapacity);
+            wetdelayL.setsize (samples);
+            wetdelayR.setsize (samples);
         }
         else
         {
-            emptywithin (wetdelayL);
-            emptywithin (wetdelayR);
+            wetdelayL.empty();
+            wetdelayR.empty();
         }
         drydelayL.free();
         drydelayR.free();
@@ -551,9 +534,8 @@ void progenitor_f::setinitialdelay (std::int32_t samples)
         const double most = static_cast<double> (maxinitialdelayms * samplerate) / 1000.0;
         if (most >= 1.0 && most < 1073741824.0)
         {
-            wetcapacity = static_cast<std::int32_t> (most);
-            reserve (wetdelayL, wetcapacity);
-            reserve (wetdelayR, wetcapacity);
+            wetdelayL.reserve (static_cast<std::int32_t> (most));
+            wetdelayR.reserve (static_cast<std::int32_t> (most));
             wetreservedrate = samplerate;
         }
     }

@@ -188,19 +188,11 @@ protected:
 private:
     void setoutputlpfs();
     void setboostlpfs();
-    void sizetank (bool inplace);
+    // Within the records' reserved capacities the re-size allocates nothing.
+    void sizetank();
     void reservetank (float rmax);
-    void sizespincombs (bool inplace);
 
-    // Reserved room of each record, in samples (for the two- and three-buffer
-    // records one entry per buffer).
-    std::int32_t allpassmcapacity[4] = {};
-    std::int32_t allpass2capacity[2][2] = {};
-    std::int32_t allpass3capacity[2][3] = {};
-    std::int32_t delaycapacity[8] = {};
-    std::int32_t spincombcapacity = 0;
-    std::int32_t wetcapacity = 0;
-    float wetreservedrate = 0.0f;
+    float wetreservedrate = 0.0f; // rate the wet lines were reserved for; 0 for none
 };
 
 } // namespace rvb

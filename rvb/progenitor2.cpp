@@ -1,7 +1,6 @@
 #include "rvb/progenitor2.h"
 
 #include "rvb/progenitortables.h"
-#include "rvb/reserve.h"
 
 #include <algorithm>
 
@@ -69,7 +68,7 @@ progenitor2_f::~progenitor2_f() = default;
 void progenitor2_f::applyrateandsize()
 {
     // Decided before the base re-reserves its own lines for a new rate.
-    const bool inplace = withinreserve();
+    const bool reserved = withinreserve();
     progenitor_f::applyrateandsize();
 
     const float r = getscaledsamplerate() / progenitorreferencerate;
@@ -81,8 +80,7 @@ void progenitor2_f::applyrateandsize()
         for (int i = 0; i < 10; ++i)
         {
             const std::int32_t n = scaledprimelength (progenitor2inputlengths[side][i], r);
-            if (! (inplace && resizewithin (inputs[side][i], n, excursion, inputcapacity[side][i])))
-                inputs[side][i].setsize (n, excursion);
+            inputs[side][i].setsize (n, excursion);
         }
     for (int k = 0; k < 16; ++k)
         taps2[k] = scaledlength (progenitor2taps[k], r);
@@ -90,11 +88,10 @@ void progenitor2_f::applyrateandsize()
         for (int j = 0; j < 4; ++j)
         {
             const std::int32_t n = scaledprimelength (progenitor2diffuserlengths[side][j], r);
-            if (! (inplace && resizewithin (diffusers[side][j], n, diffusercapacity[side][j])))
-                diffusers[side][j].setsize (n);
+            diffusers[side][j].setsize (n);
         }
 
-    if (! inplace)
+    if (! reserved)
     {
         const float rmax = reserveratio();
         if (rmax > 0.0f)
@@ -103,13 +100,11 @@ void progenitor2_f::applyrateandsize()
                 for (int i = 0; i < 10; ++i)
                 {
                     const std::int32_t n = scaledprimelength (progenitor2inputlengths[side][i], rmax);
-                    inputcapacity[side][i] = n + std::clamp (excursion, 0, n);
-                    reserve (inputs[side][i], inputcapacity[side][i]);
+                    inputs[side][i].reserve (n + std::clamp (excursion, 0, n));
                 }
                 for (int j = 0; j < 4; ++j)
                 {
-                    diffusercapacity[side][j] = scaledprimelength (progenitor2diffuserlengths[side][j], rmax);
-                    reserve (diffusers[side][j], diffusercapacity[side][j]);
+                    diffusers[side][j].reserve (scaledprimelength (progenitor2diffuserlengths[side][j], rmax));
                 }
             }
     }
@@ -204,6 +199,13 @@ bool progenitor2_f::uniforminputstage() const
 namespace
 {
 
+// The read position worked out on `owner` when a has the same modulation room,
+// else a's own for mod.
+modoffset offsetvia (const allpassm_f& a, const allpassm_f& owner, const modoffset& shared, float mod) noexcept
+{
+    return a.sharesoffsetwith (owner) ? shared : a.offsetfor (mod);
+}
+
 // One input all-pass over a block: allpassm_f::process frame by frame with
 // its current feedback set to feedback + sign x nd[t], the read positions
 // given. The record's fields live in locals for the block.
@@ -218,14 +220,8 @@ void inputstage (allpassm_f& a, float* x, const modoffset* offsets, const float*
     float g = a.currentfeedback;
     for (std::int32_t t = 0; t < n; ++t)
     {
-        const modoffset& o = offsets[t];
-        std::int32_t r0 = ri - o.whole;
-        if (r0 < 0)
-            r0 += length;
-        std::int32_t r1 = r0 - 1;
-        if (r1 < 0)
-            r1 += length;
-        z1 = flush ((buffer[r0] - z1) * (1.0f - o.frac) + buffer[r1]);
+        const modread m = modreadat (offsets[t], ri, length);
+        z1 = flush ((buffer[m.r0] - z1) * (1.0f - m.frac) + buffer[m.r1]);
         if (++ri >= length)
             ri = 0;
         g = feedback + sign * nd[t];
@@ -271,8 +267,6 @@ void diffusestage (allpass_f& a, float* x, std::int32_t n)
 // frame by frame.
 void progenitor2_f::processblock (const float* inL, const float* inR, float* outL, float* outR, std::int32_t n)
 {
-    const std::int32_t room = inputapL[0].modsize;
-    const auto depth = static_cast<float> (room);
     for (std::int32_t t = 0; t < n; ++t)
     {
         blockx[0][t] = dccutL.process (inL[t]);
@@ -281,8 +275,8 @@ void progenitor2_f::processblock (const float* inL, const float* inR, float* out
         const float m1 = lfostep (lfo1, lfo1lpf, wander, noisevalue * lfonoise);
         blockm1[t] = m1;
         blocknd[t] = noisevalue * apnoise;
-        blockplus[t] = modoffsetfor (depth, room, m1);
-        blockminus[t] = modoffsetfor (depth, room, -m1);
+        blockplus[t] = inputapL[0].offsetfor (m1);
+        blockminus[t] = inputapL[0].offsetfor (-m1);
     }
 
     for (int k = 0; k < 10; ++k)
@@ -320,17 +314,18 @@ void progenitor2_f::processframes (const float* inL, const float* inR, float* ou
 
         // Every input all-pass reads with +m1 or -m1 and (but at the lowest
         // rates) the same modulation room: two read positions serve all twenty.
-        const modoffset plus = modoffsetfor (inputapL[0].moddepth, inputapL[0].modsize, m1);
-        const modoffset minus = modoffsetfor (inputapL[0].moddepth, inputapL[0].modsize, -m1);
+        const allpassm_f& shared = inputapL[0];
+        const modoffset plus = shared.offsetfor (m1);
+        const modoffset minus = shared.offsetfor (-m1);
         float s = -1.0f;
         for (int k = 0; k < 10; ++k)
         {
             allpassm_f& apL = inputapL[k];
             allpassm_f& apR = inputapR[k];
             apL.currentfeedback = apL.feedback + nd;
-            xL = allpassmstep<false> (apL, xL, s * m1, s < 0.0f ? minus : plus);
+            xL = apL.processat (xL, offsetvia (apL, shared, s < 0.0f ? minus : plus, s * m1));
             apR.currentfeedback = apR.feedback + s * nd;
-            xR = allpassmstep<false> (apR, xR, m1, plus);
+            xR = apR.processat (xR, offsetvia (apR, shared, plus, m1));
             s = -s;
         }
 
@@ -362,13 +357,15 @@ void progenitor2_f::tankframe (float crossedL, float crossedR, float m1, float n
     allpassmR1.currentfeedback = allpassmR1.feedback - nd;
     allpassmR2.currentfeedback = allpassmR2.feedback + nd;
 
-    const modoffset tankplus = modoffsetfor (allpassmL1.moddepth, allpassmL1.modsize, m1);
-    const modoffset tankminus = modoffsetfor (allpassmL1.moddepth, allpassmL1.modsize, -m1);
+    // The four tank all-passes share their modulation room (it follows the rate
+    // only), so two read positions serve them.
+    const modoffset tankplus = allpassmL1.offsetfor (m1);
+    const modoffset tankminus = allpassmL1.offsetfor (-m1);
 
     float a = dampL.process (sL);
-    a = allpassmstep<true> (allpassmL1, a, m1, tankplus);
+    a = allpassmL1.processdecayat (a, tankplus);
     a = push (delayL1, a);
-    a = allpassmstep<true> (allpassmL2, a, -m1, tankminus);
+    a = allpassmL2.processdecayat (a, offsetvia (allpassmL2, allpassmL1, tankminus, -m1));
     a = push (delayL2, a);
     a = allpass2L.process (a);
     a = push (delayL3, a);
@@ -376,9 +373,9 @@ void progenitor2_f::tankframe (float crossedL, float crossedR, float m1, float n
     push (loopdelayL, a);
 
     float b = dampR.process (sR);
-    b = allpassmstep<true> (allpassmR1, b, -m1, tankminus);
+    b = allpassmR1.processdecayat (b, offsetvia (allpassmR1, allpassmL1, tankminus, -m1));
     b = push (delayR1, b);
-    b = allpassmstep<true> (allpassmR2, b, m1, tankplus);
+    b = allpassmR2.processdecayat (b, offsetvia (allpassmR2, allpassmL1, tankplus, m1));
     b = push (delayR2, b);
     b = allpass2R.process (b);
     b = push (delayR3, b);

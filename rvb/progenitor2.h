@@ -5,7 +5,6 @@
 // the bass-boost path of each feedback and a denser output tap set.
 #pragma once
 
-#include "rvb/modstep.h"
 #include "rvb/progenitor.h"
 
 #include <cstdint>
@@ -75,10 +74,6 @@ private:
     float blocknd[blockframes] = {};
     modoffset blockplus[blockframes] = {};
     modoffset blockminus[blockframes] = {};
-
-    // Reserved room of the input all-passes and diffusers (see setmaxsizefactor).
-    std::int32_t inputcapacity[2][10] = {};
-    std::int32_t diffusercapacity[2][4] = {};
 
     static float inner (const allpass2_f& a, std::int32_t t) { return wrapread (a.buffer1, a.index1, a.length1, t); }
     static float outer (const allpass2_f& a, std::int32_t t) { return wrapread (a.buffer2, a.index2, a.length2, t); }

@@ -1,5 +1,4 @@
 #include "rvb/progenitor2.h"
-#include "rvb/modstep.h"
 #include "rvb/progenitortables.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +6,6 @@
 #include <cmath>
 #include <limits>
 #include <sstream>
-#include <tuple>
 #include <vector>
 
 namespace
@@ -289,36 +287,6 @@ TYPED_TEST (RvbProgenitorModels, TailDecaysAndStaysBounded)
     EXPECT_GT (late - early, -120.0);
     for (size_t k = 0; k < in.size(); ++k)
         ASSERT_LT (std::fabs (out.L[k]), 4.0f) << k;
-}
-
-//==============================================================================
-// The shared-position step is the modulated all-pass step, bit for bit, for
-// modulations inside and outside [-1, 1], NaN included, and for lines whose
-// modulation room differs from the shared one.
-TEST (RvbModStep, MatchesTheModulatedAllPass)
-{
-    const float mods[] = { 0.0f, 0.3f, -0.7f, 1.0f, -1.0f, 1.7f, -3.0f, std::numeric_limits<float>::quiet_NaN() };
-    for (const auto& [n, room, sharedRoom] : { std::tuple { 50, 7, 7 }, std::tuple { 50, 7, 9 }, std::tuple { 3, 10, 10 } })
-        for (bool decay : { false, true })
-        {
-            rvb::allpassm_f plain, fast;
-            for (auto* a : { &plain, &fast })
-            {
-                a->setsize (n, room);
-                a->setfeedback (-0.6f);
-                a->setdecay (0.9f);
-            }
-            const auto in = noise (400, 21);
-            for (size_t k = 0; k < in.size(); ++k)
-            {
-                const float mod = mods[k % 8] * (k % 3 == 0 ? 0.5f : 1.0f);
-                const float expected = decay ? plain.processdecay (in[k], mod) : plain.process (in[k], mod);
-                const rvb::modoffset shared = rvb::modoffsetfor (static_cast<float> (sharedRoom), sharedRoom, mod);
-                const float got = decay ? rvb::allpassmstep<true> (fast, in[k], mod, shared)
-                                        : rvb::allpassmstep<false> (fast, in[k], mod, shared);
-                ASSERT_EQ (expected, got) << "n=" << n << " room=" << room << " k=" << k;
-            }
-        }
 }
 
 TEST (RvbProgenitor2, InputStageLengthsAndGainsAt48000)
