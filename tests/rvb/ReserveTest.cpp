@@ -3,6 +3,7 @@
 #include "rvb/delay.h"
 #include "rvb/fdnrev2.h"
 #include "rvb/progenitor2.h"
+#include "support/Signals.h"
 
 #include <gtest/gtest.h>
 
@@ -14,17 +15,8 @@
 namespace
 {
 
-std::vector<float> noise (size_t n, unsigned seed)
-{
-    std::vector<float> v (n);
-    unsigned x = seed;
-    for (auto& s : v)
-    {
-        x = x * 1664525u + 1013904223u;
-        s = static_cast<float> ((x >> 8) & 0xffff) / 32768.0f - 1.0f;
-    }
-    return v;
-}
+// One channel of the shared test noise.
+std::vector<float> noise (size_t n, unsigned seed) { return signals::noise (n, seed).l; }
 
 std::vector<float> contents (const float* buffer, std::int32_t length)
 {
