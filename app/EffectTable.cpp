@@ -4,6 +4,7 @@
 #include "panels/EarefParaWnd.h"
 #include "panels/HallParaWnd.h"
 #include "panels/PlateParaWnd.h"
+#include "panels/RoomParaWnd.h"
 #include "panels/EqParaWnd.h"
 #include "panels/MessParaWnd.h"
 #include "panels/MorphParaWnd.h"
@@ -14,7 +15,7 @@ const std::array<EffectEntry, numProcessTypes> effectTable { {
     { earlyReverb, "Early Reverb", "Early Reverb", "EarlyReg Parameter", true, makeEffectPanel<EarefParaWnd> },
     { hallReverb, "Hall Reverb", "Hall Reverb", "Hall Parameters", true, makeEffectPanel<HallParaWnd> },
     { plateReverb, "Plate Reverb", "Plate Reverb", "Plate Parameters", true, makeEffectPanel<PlateParaWnd> },
-    { roomReverb, "Room Reverb", "Room Reverb", "Room Parameters", true, nullptr },
+    { roomReverb, "Room Reverb", "Room Reverb", "Room Parameters", true, makeEffectPanel<RoomParaWnd> },
     { messReverb, "Mess Reverb", "Mess Reverb", "Mess Parameters", true, makeEffectPanel<MessParaWnd> },
     { eq, "EQ", "EQ", "EQ Parameters", true, makeEffectPanel<EqParaWnd> },
     { aec, "AEC", "AEC", "AEC Parameters", true, makeEffectPanel<AecParaWnd> },

@@ -29,6 +29,7 @@ public:
     void process (const float* const* inputs, float* const* outputs, std::uint32_t numFrames) final
     {
         this->applyChangedParameters();
+        beforeRender();
 
         for (std::uint32_t offset = 0; offset < numFrames; offset += maxChunkFrames)
             renderChunk (inputs, outputs, offset, std::min (maxChunkFrames, numFrames - offset));
@@ -41,6 +42,10 @@ protected:
         : EffectEngine<NumParameters> (defaults)
     {
     }
+
+    /** Runs once per block between the parameters and the rendering, also for
+        a block of no frames. [processing thread] */
+    virtual void beforeRender() {}
 
     /** Renders numFrames (at most maxChunkFrames) frames starting at offset. */
     virtual void renderChunk (const float* const* inputs, float* const* outputs,

@@ -86,6 +86,18 @@ void allpass_f::setsize (std::int32_t n)
 {
     if (n <= 0)
         return;
+    if (buffer != nullptr && n <= capacity)
+    {
+        // The all-pass step's output for an input of 0, as process (0.0f) gives it.
+        const float g = feedback;
+        carryinplace (buffer, n, length, index, [g] (float b)
+                      {
+                          const float t = 0.0f + g * b;
+                          return flush (b - g * t); });
+        index = 0;
+        length = n;
+        return;
+    }
     float* fresh = new float[static_cast<std::size_t> (n)]();
     if (buffer != nullptr)
         carryover (fresh, n, length, [this]
@@ -94,6 +106,12 @@ void allpass_f::setsize (std::int32_t n)
     buffer = fresh;
     index = 0;
     length = n;
+    capacity = n;
+}
+
+void allpass_f::reserve (std::int32_t n)
+{
+    grow (buffer, length, capacity, n);
 }
 
 void allpass_f::mute()
@@ -109,7 +127,7 @@ void allpass_f::free()
     if (buffer == nullptr || length == 0)
         return;
     release (buffer);
-    length = index = 0;
+    length = index = capacity = 0;
 }
 
 //==============================================================================
@@ -220,6 +238,14 @@ void allpass2_f::setsize (std::int32_t n1, std::int32_t n2)
 {
     if (n1 <= 0 || n2 <= 0)
         return;
+    if (buffer1 != nullptr && buffer2 != nullptr && n1 <= capacity1 && n2 <= capacity2)
+    {
+        length1 = n1;
+        length2 = n2;
+        index1 = index2 = 0;
+        mute();
+        return;
+    }
     free();
     buffer1 = new float[static_cast<std::size_t> (n1)]();
     try
@@ -233,7 +259,15 @@ void allpass2_f::setsize (std::int32_t n1, std::int32_t n2)
     }
     length1 = n1;
     length2 = n2;
+    capacity1 = n1;
+    capacity2 = n2;
     mute();
+}
+
+void allpass2_f::reserve (std::int32_t n1, std::int32_t n2)
+{
+    grow (buffer1, length1, capacity1, n1);
+    grow (buffer2, length2, capacity2, n2);
 }
 
 void allpass2_f::mute()
@@ -249,6 +283,7 @@ void allpass2_f::free()
     release (buffer1);
     release (buffer2);
     length1 = index1 = length2 = index2 = 0;
+    capacity1 = capacity2 = 0;
 }
 
 //==============================================================================
@@ -259,10 +294,27 @@ void allpass3_f::setsize (std::int32_t a, std::int32_t mod, std::int32_t b, std:
     if (a <= 0 || b <= 0 || c <= 0)
         return;
     const std::int32_t m = std::clamp (mod, 0, a);
+    const bool inplace = buffer1 != nullptr && buffer2 != nullptr && buffer3 != nullptr && a + m <= capacity1
+                         && b <= capacity2 && c <= capacity3;
+    if (! inplace)
+        allocate (a + m, b, c);
+    length1 = a + m;
+    readindex1 = 2 * m;
+    writeindex1 = 0;
+    modsize = m;
+    moddepth = static_cast<float> (m);
+    length2 = b;
+    length3 = c;
+    index2 = index3 = 0;
+    mute();
+}
+
+void allpass3_f::allocate (std::int32_t total1, std::int32_t b, std::int32_t c)
+{
     free();
     try
     {
-        buffer1 = new float[static_cast<std::size_t> (a) + static_cast<std::size_t> (m)]();
+        buffer1 = new float[static_cast<std::size_t> (total1)]();
         buffer2 = new float[static_cast<std::size_t> (b)]();
         buffer3 = new float[static_cast<std::size_t> (c)]();
     }
@@ -271,14 +323,16 @@ void allpass3_f::setsize (std::int32_t a, std::int32_t mod, std::int32_t b, std:
         free();
         throw;
     }
-    length1 = a + m;
-    readindex1 = 2 * m;
-    writeindex1 = 0;
-    modsize = m;
-    moddepth = static_cast<float> (m);
-    length2 = b;
-    length3 = c;
-    mute();
+    capacity1 = total1;
+    capacity2 = b;
+    capacity3 = c;
+}
+
+void allpass3_f::reserve (std::int32_t total1, std::int32_t b, std::int32_t c)
+{
+    grow (buffer1, length1, capacity1, total1);
+    grow (buffer2, length2, capacity2, b);
+    grow (buffer3, length3, capacity3, c);
 }
 
 void allpass3_f::mute()
@@ -299,6 +353,7 @@ void allpass3_f::free()
     release (buffer3);
     length1 = readindex1 = writeindex1 = 0;
     length2 = index2 = length3 = index3 = 0;
+    capacity1 = capacity2 = capacity3 = 0;
     modsize = 0;
     moddepth = 0.0f;
 }

@@ -29,7 +29,11 @@ struct allpass_f
 
     // New zeroed buffer of n; the old content is carried over by running the old
     // line's own step with input 0 (see carryover()). n <= 0 changes nothing.
+    // Within the reserved capacity the content moves in place (no allocation).
     void setsize (std::int32_t n);
+    // Makes room for lengths up to n without a later allocation; the content
+    // and the length stay. May allocate. [set-up only]
+    void reserve (std::int32_t n);
     void mute();
     void free();
     void setfeedback (float x) { feedback = x; }
@@ -53,6 +57,7 @@ struct allpass_f
     float* buffer = nullptr;
     std::int32_t length = 0;
     std::int32_t index = 0;
+    std::int32_t capacity = 0; // samples the buffer holds, at least length
 };
 
 //==============================================================================
@@ -253,7 +258,15 @@ struct allpassm_f : modline_f
     {
         if (length <= 0)
             return in;
-        readinterpolated (mod);
+        return processdecayat (in, offsetfor (mod));
+    }
+
+    // processdecay() with the read position worked out beforehand (offsetfor).
+    float processdecayat (float in, const modoffset& o)
+    {
+        if (length <= 0)
+            return in;
+        readinterpolatedat (o);
         buffer[writeindex] = z1 * currentfeedback + in;
         const float out = decay * z1 - currentfeedback * buffer[writeindex];
         if (++writeindex >= length)
@@ -277,7 +290,11 @@ struct allpass2_f
 
     // Any length <= 0 changes nothing. Releases both buffers, allocates new ones
     // and mutes them; on allocation failure the record is left without buffers.
+    // Within the reserved capacities the buffers are zeroed in place instead.
     void setsize (std::int32_t n1, std::int32_t n2);
+    // Makes room for lengths up to n1 and n2 without a later allocation;
+    // content and lengths stay. May allocate. [set-up only]
+    void reserve (std::int32_t n1, std::int32_t n2);
     void mute();
     void free();
     void setfeedback1 (float x) { feedback1 = x; }
@@ -287,7 +304,7 @@ struct allpass2_f
 
     float process (float in)
     {
-        if (buffer1 == nullptr || buffer2 == nullptr)
+        if (length1 <= 0) // unsized, or only reserved
             return in;
         const float b2 = buffer2[index2];
         float x = in + feedback2 * b2;
@@ -313,6 +330,8 @@ struct allpass2_f
     std::int32_t index1 = 0;
     std::int32_t length2 = 0;
     std::int32_t index2 = 0;
+    std::int32_t capacity1 = 0; // samples buffer1 holds, at least length1
+    std::int32_t capacity2 = 0;
 };
 
 //==============================================================================
@@ -327,7 +346,11 @@ struct allpass3_f
 
     // m = mod clamped to [0, a]; buffers of a + m, b and c samples, muted. Any
     // length <= 0 changes nothing; on allocation failure no buffers are left.
+    // Within the reserved capacities the buffers are zeroed in place instead.
     void setsize (std::int32_t a, std::int32_t mod, std::int32_t b, std::int32_t c);
+    // Makes room for buffers of total1 (a plus its room), b and c samples
+    // without a later allocation; content and lengths stay. May allocate. [set-up only]
+    void reserve (std::int32_t total1, std::int32_t b, std::int32_t c);
     void mute();
     void free();
     void setfeedback1 (float x) { feedback1 = x; }
@@ -339,7 +362,7 @@ struct allpass3_f
 
     float process (float in, float mod)
     {
-        if (buffer1 == nullptr || buffer2 == nullptr || buffer3 == nullptr)
+        if (length1 <= 0) // unsized, or only reserved
             return in;
         const modread m = modreadpos (moddepth, mod, readindex1, length1, modsize);
         const float b3 = buffer3[index3];
@@ -381,6 +404,13 @@ struct allpass3_f
     std::int32_t length3 = 0;
     std::int32_t index3 = 0;
     std::int32_t modsize = 0;
+    std::int32_t capacity1 = 0; // samples buffer1 holds, at least length1
+    std::int32_t capacity2 = 0;
+    std::int32_t capacity3 = 0;
+
+private:
+    // Fresh zeroed buffers of these sizes; on failure none are left.
+    void allocate (std::int32_t total1, std::int32_t b, std::int32_t c);
 };
 
 //==============================================================================
@@ -402,6 +432,13 @@ struct delay_f
     void mute();
     // Releases the buffer; the line then has length 0 and passes its input.
     void free();
+    // Length 0 (the line passes its input) with the buffer and its capacity
+    // kept for a later setsize(). Never allocates or releases.
+    void empty() noexcept
+    {
+        length = 0;
+        index = 0;
+    }
     std::int32_t getsize() const { return length; }
 
     float process (float in)

@@ -241,6 +241,39 @@ INSTANTIATE_TEST_SUITE_P (Mods, RvbModulatedRead,
                                              -std::numeric_limits<float>::infinity(),
                                              std::numeric_limits<float>::quiet_NaN()));
 
+// A read position worked out once on one line serves every line of the same
+// modulation room: the *at steps then give process() and processdecay() bit
+// for bit, for modulations inside and outside [-1, 1], NaN included. A line of
+// another room does not share it.
+TEST (RvbAllpassm, StepsAtASharedPositionMatchTheirOwnSteps)
+{
+    const float mods[] = { 0.0f, 0.3f, -0.7f, 1.0f, -1.0f, 1.7f, -3.0f, std::numeric_limits<float>::quiet_NaN() };
+    for (const int n : { 50, 7 })
+        for (bool decay : { false, true })
+        {
+            rvb::allpassm_f plain, fast, owner, other;
+            for (auto* a : { &plain, &fast })
+            {
+                a->setsize (n, 7);
+                a->setfeedback (-0.6f);
+                a->setdecay (0.9f);
+            }
+            owner.setsize (80, 7);
+            other.setsize (50, 9);
+            ASSERT_TRUE (fast.sharesoffsetwith (owner));
+            ASSERT_FALSE (other.sharesoffsetwith (owner));
+            for (int k = 0; k < 400; ++k)
+            {
+                const float in = static_cast<float> ((k * 37) % 19) / 9.0f - 1.0f;
+                const float mod = mods[k % 8] * (k % 3 == 0 ? 0.5f : 1.0f);
+                const rvb::modoffset o = owner.offsetfor (mod);
+                const float expected = decay ? plain.processdecay (in, mod) : plain.process (in, mod);
+                const float got = decay ? fast.processdecayat (in, o) : fast.processat (in, o);
+                ASSERT_EQ (expected, got) << "n=" << n << " k=" << k;
+            }
+        }
+}
+
 //==============================================================================
 TEST (RvbAllpass2, NestedStepMatchesHandComputation)
 {

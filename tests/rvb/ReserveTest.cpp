@@ -2,120 +2,182 @@
 // reservation only saves the allocation.
 #include "rvb/delay.h"
 #include "rvb/fdnrev2.h"
+#include "rvb/progenitor2.h"
+#include "support/Signals.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <type_traits>
 #include <vector>
 
 namespace
 {
 
-std::vector<float> ramp (int n, float from)
+// One channel of the shared test noise.
+std::vector<float> noise (size_t n, unsigned seed) { return signals::noise (n, seed).l; }
+
+std::vector<float> contents (const float* buffer, std::int32_t length)
 {
-    std::vector<float> v;
-    for (int k = 0; k < n; ++k)
-        v.push_back (from + static_cast<float> (k));
-    return v;
+    return std::vector<float> (buffer, buffer + length);
 }
 
-template <typename Line>
-std::vector<float> drain (Line& line, int n)
+// Two records stepped alike, then both re-sized by setsize, one inside the
+// room it reserved: from then on they must be the same record, and the
+// reserved one must have kept its buffer.
+template <typename Record>
+void compareResize (std::int32_t from, std::int32_t to)
 {
-    std::vector<float> out;
-    for (int k = 0; k < n; ++k)
-        out.push_back (line.process (0.0f));
-    return out;
-}
-
-struct Resize
-{
-    int from, fed, to;
-};
-
-const Resize resizes[] = { { 5, 3, 9 }, { 5, 7, 9 }, { 9, 13, 4 }, { 6, 6, 6 }, { 7, 2, 3 } };
-
-TEST (RvbReserve, DelayMovesItsContentInPlace)
-{
-    for (const Resize r : resizes)
+    Record a, b;
+    for (auto* r : { &a, &b })
     {
-        rvb::delay_f fresh, reserved;
-        fresh.setsize (r.from);
-        reserved.setsize (r.from);
-        reserved.reserve (32);
-        float* before = reserved.buffer;
-        for (float x : ramp (r.fed, 1.0f))
-        {
-            fresh.process (x);
-            reserved.process (x);
-        }
-        fresh.setsize (r.to);
-        reserved.setsize (r.to);
-        EXPECT_EQ (reserved.buffer, before) << "no new buffer";
-        EXPECT_EQ (reserved.getsize(), r.to);
-        EXPECT_EQ (drain (reserved, r.to + 2), drain (fresh, r.to + 2)) << r.from << " -> " << r.to;
+        r->setsize (from);
+        if constexpr (! std::is_same_v<Record, rvb::delay_f>)
+            r->setfeedback (0.6f);
+        if constexpr (std::is_same_v<Record, rvb::comb_f>)
+            r->setdamp (0.3f);
+    }
+    b.reserve (40);
+    const float* before = b.buffer;
+    for (float x : noise (static_cast<size_t> (from) * 2 + 3, static_cast<unsigned> (from + to)))
+        ASSERT_EQ (a.process (x), b.process (x));
+
+    a.setsize (to);
+    b.setsize (to);
+    EXPECT_EQ (b.buffer, before) << "no new buffer";
+    ASSERT_EQ (a.length, b.length);
+    ASSERT_EQ (a.index, b.index);
+    ASSERT_EQ (contents (a.buffer, a.length), contents (b.buffer, b.length)) << from << " -> " << to;
+    if constexpr (std::is_same_v<Record, rvb::comb_f>)
+    {
+        EXPECT_EQ (b.filterstore, 0.0f);
+    }
+    for (float x : noise (static_cast<size_t> (to) * 2, 5))
+        ASSERT_EQ (a.process (x), b.process (x));
+}
+
+TEST (RvbReserve, SingleBufferRecordsCarryTheirContentInPlace)
+{
+    const std::pair<int, int> resizes[] = { { 7, 12 }, { 12, 7 }, { 9, 9 }, { 1, 30 }, { 30, 1 }, { 9, 4 } };
+    for (const auto& [from, to] : resizes)
+    {
+        SCOPED_TRACE (testing::Message() << from << " -> " << to);
+        compareResize<rvb::delay_f> (from, to);
+        compareResize<rvb::allpass_f> (from, to);
+        compareResize<rvb::comb_f> (from, to);
     }
 }
 
-TEST (RvbReserve, CombMovesItsContentInPlace)
+// The modulated, two- and three-buffer records start afresh on a re-size;
+// inside their room they do so in their old buffers. The modulated line is
+// reserved before it is first sized.
+TEST (RvbReserve, MultiBufferRecordsStartAfreshInPlace)
 {
-    for (const Resize r : resizes)
+    rvb::allpassm_f m1, m2;
+    m1.setsize (20, 5);
+    m2.reserve (60);
+    m2.setsize (20, 5);
+    const float* mbefore = m2.buffer;
+    for (auto* m : { &m1, &m2 })
+        m->setfeedback (0.5f);
+    for (float x : noise (50, 3))
+        ASSERT_EQ (m1.process (x, 0.3f), m2.process (x, 0.3f));
+    m1.setsize (40, 5);
+    m2.setsize (40, 5);
+    EXPECT_EQ (m2.buffer, mbefore);
+    EXPECT_EQ (m1.length, m2.length);
+    EXPECT_EQ (m1.readindex, m2.readindex);
+    for (float x : noise (100, 4))
+        ASSERT_EQ (m1.process (x, -0.6f), m2.process (x, -0.6f));
+    m2.setsize (58, 5); // 63 samples: beyond the room, so a new buffer
+    EXPECT_NE (m2.buffer, mbefore);
+    EXPECT_EQ (m2.capacity, 63);
+
+    rvb::allpass3_f t1, t2;
+    t1.setsize (30, 4, 11, 13);
+    t2.setsize (30, 4, 11, 13);
+    t2.reserve (80, 30, 30);
+    const float* tbefore[] = { t2.buffer1, t2.buffer2, t2.buffer3 };
+    for (auto* t : { &t1, &t2 })
     {
-        rvb::comb_f fresh, reserved;
-        for (auto* c : { &fresh, &reserved })
-        {
-            c->setsize (r.from);
-            c->setfeedback (0.5f);
-            c->setdamp (0.2f);
-        }
-        reserved.reserve (32);
-        float* before = reserved.buffer;
-        for (float x : ramp (r.fed, 1.0f))
-        {
-            fresh.process (x);
-            reserved.process (x);
-        }
-        fresh.setsize (r.to);
-        reserved.setsize (r.to);
-        EXPECT_EQ (reserved.buffer, before);
-        EXPECT_EQ (reserved.filterstore, 0.0f);
-        EXPECT_EQ (drain (reserved, 2 * r.to), drain (fresh, 2 * r.to)) << r.from << " -> " << r.to;
+        t->setfeedback1 (0.3f);
+        t->setfeedback2 (0.4f);
+        t->setfeedback3 (0.5f);
+    }
+    for (float x : noise (100, 6))
+        ASSERT_EQ (t1.process (x, 0.2f), t2.process (x, 0.2f));
+    t1.setsize (60, 4, 17, 29);
+    t2.setsize (60, 4, 17, 29);
+    const float* tafter[] = { t2.buffer1, t2.buffer2, t2.buffer3 };
+    EXPECT_TRUE (std::equal (std::begin (tbefore), std::end (tbefore), std::begin (tafter)));
+    for (float x : noise (200, 7))
+        ASSERT_EQ (t1.process (x, -0.9f), t2.process (x, -0.9f));
+
+    rvb::allpass2_f n1, n2;
+    n1.setsize (20, 9);
+    n2.setsize (20, 9);
+    n2.reserve (40, 20);
+    const float* nbefore[] = { n2.buffer1, n2.buffer2 };
+    for (auto* n : { &n1, &n2 })
+    {
+        n->setfeedback1 (0.3f);
+        n->setfeedback2 (-0.4f);
+    }
+    for (float x : noise (30, 9))
+        ASSERT_EQ (n1.process (x), n2.process (x));
+    n1.setsize (33, 19);
+    n2.setsize (33, 19);
+    EXPECT_EQ (n2.buffer1, nbefore[0]);
+    EXPECT_EQ (n2.buffer2, nbefore[1]);
+    for (float x : noise (200, 8))
+        ASSERT_EQ (n1.process (x), n2.process (x));
+}
+
+// Reserving room does not size a record: until setsize it passes its input
+// as an unsized one does.
+TEST (RvbReserve, ReservedButUnsizedRecordsPassTheirInput)
+{
+    rvb::delay_f d;
+    rvb::allpass_f a;
+    rvb::allpassm_f m;
+    rvb::allpass2_f two;
+    rvb::allpass3_f three;
+    d.reserve (16);
+    a.reserve (16);
+    m.reserve (16);
+    two.reserve (16, 16);
+    three.reserve (16, 16, 16);
+    for (float x : { 1.0f, -0.5f, 0.25f })
+    {
+        EXPECT_EQ (d.process (x), x);
+        EXPECT_EQ (a.process (x), x);
+        EXPECT_EQ (m.process (x, 0.4f), x);
+        EXPECT_EQ (two.process (x), x);
+        EXPECT_EQ (three.process (x, 0.4f), x);
     }
 }
 
-TEST (RvbReserve, ModulatedLineIsEmptiedInPlace)
+// An emptied delay passes its input and keeps its buffer for the next length.
+TEST (RvbReserve, EmptiedDelayKeepsItsBuffer)
 {
-    rvb::delaym_f fresh, reserved;
-    fresh.setsize (20, 4);
-    reserved.reserve (64);
-    reserved.setsize (20, 4);
-    float* before = reserved.buffer;
-    for (float x : ramp (30, 1.0f))
-    {
-        fresh.process (x, 0.3f);
-        reserved.process (x, 0.3f);
-    }
-    fresh.setsize (37, 5);
-    reserved.setsize (37, 5);
-    EXPECT_EQ (reserved.buffer, before);
-    EXPECT_EQ (reserved.length, 42);
-    std::vector<float> a, b;
-    for (float x : ramp (60, 2.0f))
-    {
-        a.push_back (fresh.process (x, -0.4f));
-        b.push_back (reserved.process (x, -0.4f));
-    }
-    EXPECT_EQ (a, b);
+    rvb::delay_f d;
+    d.setsize (8);
+    d.reserve (32);
+    for (float x : noise (8, 2))
+        d.process (x);
+    const float* before = d.buffer;
+    d.empty();
+    EXPECT_EQ (d.getsize(), 0);
+    EXPECT_EQ (d.process (0.75f), 0.75f);
+    d.setsize (20);
+    EXPECT_EQ (d.buffer, before);
+    EXPECT_EQ (contents (d.buffer, 20), std::vector<float> (20, 0.0f));
 }
 
-TEST (RvbReserve, ReservedModelSoundsTheSameAndKeepsItsBuffers)
+TEST (RvbReserve, ReservedHallModelSoundsTheSameAndKeepsItsBuffers)
 {
-    std::vector<float> in (20000);
-    unsigned seed = 3;
-    for (auto& x : in)
-    {
-        seed = seed * 1664525u + 1013904223u;
-        x = static_cast<float> (static_cast<int> (seed >> 9) - (1 << 22)) / static_cast<float> (1 << 22);
-    }
+    const auto in = noise (20000, 3);
     rvb::fdnrev2_f plain, reserved;
     reserved.setmaxsizefactor (0.75f);
     reserved.setmaxinitialdelayms (100.0f);
@@ -154,8 +216,63 @@ TEST (RvbReserve, ReservedModelSoundsTheSameAndKeepsItsBuffers)
     EXPECT_EQ (aR, bR);
     const float* after[] = { reserved.linedelay[3].buffer, reserved.lineallpass[5].buffer, reserved.inputapR[0].buffer,
                              reserved.spincombL.buffer, reserved.wetdelayL.buffer };
-    for (int k = 0; k < 5; ++k)
+    for (size_t k = 0; k < std::size (lines); ++k)
         EXPECT_EQ (after[k], lines[k]) << "buffer " << k << " was replaced";
+}
+
+// The room's model, reserved for its largest size and initial delay, sounds
+// exactly like one that re-allocates on every size and initial-delay change,
+// an initial delay of 0 included.
+TEST (RvbReserve, ReservedRoomModelSoundsTheSameAndKeepsItsBuffers)
+{
+    rvb::progenitor2_f plain, reserved;
+    reserved.setmaxsizefactor (3.2f);
+    reserved.setmaxinitialdelayms (100.0f);
+    for (auto* m : { &plain, &reserved })
+    {
+        m->setdry (0.5f);
+        m->setsamplerate (44100.0f);
+    }
+    EXPECT_GE (reserved.loopdelayL.capacity, plain.loopdelayL.length);
+
+    struct Change
+    {
+        float size, predelayms;
+    };
+    const Change changes[] = { { 2.5f, 4.0f }, { 0.8f, 0.1f }, { 3.2f, 100.0f }, { 1.2f, 0.0f }, { 2.0f, 37.0f } };
+    const float* buffers[] = { reserved.loopdelayL.buffer, reserved.allpass2R.buffer2, reserved.allpass3L.buffer1,
+                               reserved.allpassmR2.buffer, reserved.inputapL[0].buffer, reserved.diffuserR[3].buffer,
+                               reserved.spincombL.buffer, reserved.wetdelayL.buffer };
+    const auto in = noise (4000, 11);
+    std::vector<float> aL (in.size()), aR (in.size()), bL (in.size()), bR (in.size());
+    for (const Change& c : changes)
+    {
+        for (auto* m : { &plain, &reserved })
+        {
+            m->setsizefactor (c.size);
+            m->setinitialdelayms (c.predelayms);
+        }
+        ASSERT_EQ (plain.getinitialdelay(), reserved.getinitialdelay());
+        ASSERT_EQ (plain.allpass3R.length1, reserved.allpass3R.length1);
+        ASSERT_EQ (plain.inputapL[3].length, reserved.inputapL[3].length);
+        rvb::rand15reset();
+        plain.process (in.data(), in.data(), aL.data(), aR.data(), static_cast<int> (in.size()));
+        rvb::rand15reset();
+        reserved.process (in.data(), in.data(), bL.data(), bR.data(), static_cast<int> (in.size()));
+        ASSERT_EQ (aL, bL) << "size " << c.size;
+        ASSERT_EQ (aR, bR) << "size " << c.size;
+    }
+
+    const float* after[] = { reserved.loopdelayL.buffer, reserved.allpass2R.buffer2, reserved.allpass3L.buffer1,
+                             reserved.allpassmR2.buffer, reserved.inputapL[0].buffer, reserved.diffuserR[3].buffer,
+                             reserved.spincombL.buffer, reserved.wetdelayL.buffer };
+    for (size_t k = 0; k < std::size (buffers); ++k)
+        EXPECT_EQ (buffers[k], after[k]) << "record " << k;
+
+    // Beyond the reserved size the model still works, by allocating.
+    reserved.setsizefactor (4.0f);
+    plain.setsizefactor (4.0f);
+    EXPECT_EQ (plain.loopdelayR.length, reserved.loopdelayR.length);
 }
 
 } // namespace

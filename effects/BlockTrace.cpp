@@ -1,0 +1,108 @@
+#include "effects/BlockTrace.h"
+
+#include <chrono>
+#include <cstdio>
+
+namespace
+{
+// How often the writer looks for new lines: a block lasts about 21 ms at 48 kHz.
+constexpr auto pollInterval = std::chrono::milliseconds (10);
+
+void writeToStdout (const char* line)
+{
+    std::fputs (line, stdout);
+}
+} // namespace
+
+BlockTrace::BlockTrace (Sink s)
+    : sink (s ? std::move (s) : Sink (writeToStdout))
+{
+    writer = std::thread ([this]
+                          { run(); });
+}
+
+BlockTrace::~BlockTrace()
+{
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        stopping = true;
+    }
+    wake.notify_all();
+    writer.join();
+}
+
+void BlockTrace::post (float dryLevel, float earlyLevel, float earlySend, float lateLevel) noexcept
+{
+    const std::uint32_t w = writeCount.load (std::memory_order_relaxed);
+    const std::uint32_t r = readCount.load (std::memory_order_acquire);
+
+    if (w - r >= capacity)
+    {
+        dropped.fetch_add (1, std::memory_order_relaxed);
+        return;
+    }
+
+    ring[w % capacity] = Line { { dryLevel, earlyLevel, earlySend, lateLevel } };
+    writeCount.store (w + 1, std::memory_order_release);
+}
+
+std::string BlockTrace::format (float dryLevel, float earlyLevel, float earlySend, float lateLevel)
+{
+    char text[512];
+    std::snprintf (text, sizeof (text),
+                   "kolvet DSP run : para - dryLevel=%f, earlyLevel=%f, early_send=%f, lateLevel=%f\n",
+                   (double) dryLevel, (double) earlyLevel, (double) earlySend, (double) lateLevel);
+    return text;
+}
+
+bool BlockTrace::drain()
+{
+    bool any = false;
+    std::uint32_t r = readCount.load (std::memory_order_relaxed);
+
+    while (r != writeCount.load (std::memory_order_acquire))
+    {
+        const Line line = ring[r % capacity];
+        sink (format (line.values[0], line.values[1], line.values[2], line.values[3]).c_str());
+        readCount.store (++r, std::memory_order_release);
+        any = true;
+    }
+
+    return any;
+}
+
+void BlockTrace::run()
+{
+    for (;;)
+    {
+        bool stop;
+        {
+            std::unique_lock<std::mutex> lock (mutex);
+            wake.wait_for (lock, pollInterval, [this]
+                           { return stopping; });
+            stop = stopping;
+        }
+
+        if (drain())
+            std::fflush (stdout);
+
+        // Taking the mutex once orders the read count's update before a
+        // waiting flush() checks it again, so its wake-up cannot be lost.
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+        }
+        drained.notify_all();
+
+        if (stop)
+            return;
+    }
+}
+
+void BlockTrace::flush()
+{
+    const std::uint32_t target = writeCount.load (std::memory_order_acquire);
+    std::unique_lock<std::mutex> lock (mutex);
+    wake.notify_all();
+    drained.wait (lock, [this, target]
+                  { return (std::int32_t) (readCount.load (std::memory_order_acquire) - target) >= 0; });
+}

@@ -1,0 +1,80 @@
+// The room engine never allocates on the processing thread: every parameter,
+// Size and Predelay included, changes lengths inside lines reserved when the
+// rate was set, and the trace line is only stored for the writer thread.
+#include "effects/ReverbRoomDSP.h"
+#include "support/Signals.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <thread>
+
+namespace
+{
+// Counts allocations made by a thread while it has counting switched on.
+thread_local bool countingHere = false;
+std::atomic<int> allocations { 0 };
+
+void* allocate (std::size_t size)
+{
+    if (countingHere)
+        allocations.fetch_add (1, std::memory_order_relaxed);
+
+    if (void* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+
+    throw std::bad_alloc();
+}
+
+void quiet (const char*) {}
+} // namespace
+
+void* operator new (std::size_t size) { return allocate (size); }
+void* operator new[] (std::size_t size) { return allocate (size); }
+void operator delete (void* p) noexcept { std::free (p); }
+void operator delete[] (void* p) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+
+TEST (ReverbRoomNoAllocation, EveryParameterAtBothEndsOnTheProcessingThread)
+{
+    for (double rate : { 48000.0, 8000.0, 96000.0 })
+    {
+        ReverbRoomDSP engine (48000.0, quiet);
+        engine.setSampleRate (rate); // the message thread: may allocate
+
+        const auto in = signals::noise (1024, 4);
+        auto out = signals::silence (1024);
+        const float* ins[2] { in.l.data(), in.r.data() };
+        float* outs[2] { out.l.data(), out.r.data() };
+        engine.process (ins, outs, 1024);
+
+        allocations = 0;
+        std::thread processing ([&]
+                                {
+            countingHere = true;
+            for (int pass = 0; pass < 2; ++pass)
+                for (std::uint32_t i = 0; i < numRoomParameters; ++i)
+                    for (float v : { roomParameters[i].minimum, roomParameters[i].maximum, roomDefaults[i] })
+                    {
+                        engine.setParameter (i, v);
+                        engine.process (ins, outs, 1024);
+                    }
+            // Size and Predelay together, to odd values.
+            for (float size : { 8.0f, 32.0f, 17.3f, 29.9f })
+                for (float predelay : { 0.0f, 100.0f, 0.05f, 63.7f })
+                {
+                    engine.setParameter (roomSize, size);
+                    engine.setParameter (roomPredelay, predelay);
+                    engine.process (ins, outs, 1024);
+                }
+            countingHere = false; });
+        processing.join();
+
+        EXPECT_EQ (allocations.load(), 0) << rate << " Hz";
+        EXPECT_FLOAT_EQ (engine.getLate().sizefactor, 2.99f);
+        EXPECT_EQ (engine.getLate().initialdelay, (int) (63.7f * (float) rate / 1000.0f)) << rate << " Hz";
+    }
+}
