@@ -30,7 +30,14 @@ bool isNoShift (float p) noexcept
 double wrapPhase (double phase) noexcept
 {
     constexpr double exactTwoPi = 6.283185307179586476925286766559;
-    return phase - exactTwoPi * std::nearbyint (phase / exactTwoPi);
+    constexpr double turnsPerRadian = 1.0 / exactTwoPi;
+    // Adding and taking away 1.5 x 2^52 rounds to the nearest whole number in
+    // two additions, with no call or conversion in the per-bin chain that
+    // leads to the sine and cosine. Phases here are finite and far below
+    // 2^51 turns.
+    constexpr double roundingShift = 6755399441055744.0;
+    const double whole = (phase * turnsPerRadian + roundingShift) - roundingShift;
+    return phase - exactTwoPi * whole;
 }
 
 /** The twiddle factors of every pass of the transform, pass length 2 .. 1024,
@@ -380,7 +387,6 @@ int morph_vocoder_hop (const std::int16_t* in, std::int16_t* out, morph_state* s
         frame.re[idx] = std::cos (st->sumPhase[idx]) * magnitude;
         frame.im[idx] = std::sin (st->sumPhase[idx]) * magnitude;
     }
-
 
     // The inverse transform (morph_ifft); only its real parts are used.
     for (double& v : frame.im)
