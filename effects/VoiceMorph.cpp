@@ -25,6 +25,21 @@ bool isNoShift (float p) noexcept
     return ! (std::fabs ((double) p) >= (double) 0.1f);
 }
 
+/** A phase taken to [-pi, pi], so that accumulated phases stay small and
+    keep their precision however long the vocoder runs. */
+double wrapPhase (double phase) noexcept
+{
+    constexpr double exactTwoPi = 6.283185307179586476925286766559;
+    constexpr double turnsPerRadian = 1.0 / exactTwoPi;
+    // Adding and taking away 1.5 x 2^52 rounds to the nearest whole number in
+    // two additions, with no call or conversion in the per-bin chain that
+    // leads to the sine and cosine. Phases here are finite and far below
+    // 2^51 turns.
+    constexpr double roundingShift = 6755399441055744.0;
+    const double whole = (phase * turnsPerRadian + roundingShift) - roundingShift;
+    return phase - exactTwoPi * whole;
+}
+
 /** The twiddle factors of every pass of the transform, pass length 2 .. 1024,
     each advanced by complex multiplication from its step angle. Laid out by
     pass: the len / 2 factors of the pass of length len start at len / 2 - 1.
@@ -315,6 +330,7 @@ int morph_vocoder_hop (const std::int16_t* in, std::int16_t* out, morph_state* s
     }
 
     const int count = morph_hop_count (st->pitchShift);
+    const double stretch = (double) count / (double) morphHopSize;
     const float formant = st->formant;
 
     std::memset (out, 0, sizeof (std::int16_t) * morphHopSize);
@@ -350,8 +366,22 @@ int morph_vocoder_hop (const std::int16_t* in, std::int16_t* out, morph_state* s
         const double magnitude = std::sqrt (re * re + im * im);
         const double phase = std::atan2 (im, re);
 
-        // The expected advance of bin j over one hop is j * pi / 2.
-        st->sumPhase[idx] += phase - st->lastPhase[j] - (double) j * twoPi * 256.0 * 0.0009765625;
+        // The true frequency of bin j, as a phase advance per analysis hop,
+        // is its expected advance (j * pi / 2) plus the deviation from it
+        // measured between two frames, taken to its principal value. The
+        // synthesis hop is count samples, so the output phase has to advance
+        // count / 256 times as far for the read-back at 256 to shift the pitch.
+        const double expected = (double) j * twoPi * 256.0 * 0.0009765625;
+        const double deviation = wrapPhase (phase - st->lastPhase[j] - expected);
+        // A bin whose phases both still hold their initial zero has never been
+        // analysed: its synthesis starts from the analysis phase as it stands.
+        // Scaled up from zero instead, the bins of one partial would lose
+        // their relation to each other for good (at +12 the partial would sit
+        // at the frame's edges, where the window silences it).
+        if (st->sumPhase[idx] == 0.0 && st->lastPhase[j] == 0.0)
+            st->sumPhase[idx] = phase;
+        else
+            st->sumPhase[idx] = wrapPhase (st->sumPhase[idx] + (expected + deviation) * stretch);
         st->lastPhase[j] = phase;
 
         frame.re[idx] = std::cos (st->sumPhase[idx]) * magnitude;

@@ -188,6 +188,43 @@ TEST (VoiceMorphVocoder, HopCountFollowsTheShift)
         EXPECT_EQ (morph_hop_count (p), count) << "p=" << p;
 }
 
+// The vocoder shifts the pitch too: each bin's phase advances by its true
+// frequency (expected advance plus the measured deviation) scaled by the
+// synthesis stretch count / 256, so reading count samples back as 256 moves
+// the fundamental by the shift. Measured within each output block once the
+// overlap-add has settled, within 3 %. Without the scaling, +12 gave about
+// 193 Hz and -12 about 209 Hz.
+class ExportShiftPitch : public testing::TestWithParam<float>
+{
+};
+
+TEST_P (ExportShiftPitch, FundamentalMovesByTheShift)
+{
+    const float p = GetParam();
+    const double expected = 200.0 * std::pow (2.0, p / 12.0);
+    constexpr int blocks = 16, settlingBlocks = 3;
+    auto st = makeState (p);
+    const auto out = vocode (*st, harmonicTone (blocks * morphBlockSize, 200.0));
+
+    for (int block = settlingBlocks; block < blocks; ++block)
+    {
+        const double f0 = fundamentalByAutocorrelation (out.data() + block * morphBlockSize, morphBlockSize, kRate,
+                                                        expected / 1.41, expected * 1.41);
+        EXPECT_NEAR (f0, expected, 0.03 * expected) << "p=" << p << " block " << block;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (VoiceMorph, ExportShiftPitch, testing::Values (-12.0f, -5.0f, 5.0f, 12.0f));
+
+// However long the vocoder runs, its synthesis phases stay in [-pi, pi].
+TEST (VoiceMorphVocoder, AccumulatedPhaseStaysWrapped)
+{
+    auto st = makeState (7.0f);
+    vocode (*st, harmonicTone (64 * morphHopSize, 200.0));
+    for (int j = 0; j <= morphHalfSpectrum; ++j)
+        ASSERT_LE (std::fabs (st->sumPhase[j]), kPi + 1e-9) << "bin " << j;
+}
+
 TEST (VoiceMorphVocoder, SmallShiftCopiesAndLeavesTheStateAlone)
 {
     auto st = makeState (0.05f);
