@@ -103,6 +103,61 @@ TEST (AudioNetTalkAcrossThreads, ConnectOutcomes)
     EXPECT_EQ (c.talk.sendAudio (block.data(), block.data(), 48000), 0) << "nothing sent after disconnect";
 }
 
+// socat as the peer, listening on 127.0.0.1 only and sending back every byte:
+// every block sent returns whole and is handed on for playback.
+TEST (AudioNetTalkAcrossThreads, SocatEchoPeerReturnsEveryBlock)
+{
+    int port = 0;
+    {
+        LoopbackPeer probe; // a port the system had free a moment ago
+        port = probe.port;
+    }
+    ASSERT_GT (port, 0);
+
+    juce::ChildProcess socat;
+    ASSERT_TRUE (socat.start (juce::StringArray { "socat", "TCP-LISTEN:" + juce::String (port) + ",bind=127.0.0.1,reuseaddr", "EXEC:cat" }, 0));
+    struct KillOnExit
+    {
+        juce::ChildProcess& process;
+        ~KillOnExit() { process.kill(); }
+    } stopSocat { socat };
+
+    RecordingOwner owner;
+    AudioNetTalk talk (port);
+    talk.owner = &owner;
+    int code = -2;
+    for (int attempt = 0; attempt < 100 && code != 0; ++attempt)
+    {
+        code = talk.connect ("127.0.0.1");
+        if (code != 0)
+            juce::Thread::sleep (50); // socat is still starting
+    }
+    ASSERT_EQ (code, 0);
+
+    constexpr int blocks = 20;
+    std::vector<float> left (1024), right (1024);
+    for (int k = 0; k < blocks; ++k)
+    {
+        std::fill (left.begin(), left.end(), 0.01f * (float) k);
+        std::fill (right.begin(), right.end(), -0.01f * (float) k);
+        ASSERT_EQ (talk.sendAudio (left.data(), right.data(), 48000), 1024) << "block " << k;
+        juce::Thread::sleep (2);
+    }
+
+    ASSERT_TRUE (testsupport::pumpMessagesUntil ([&]
+                                                 { return owner.blocks.size() >= (size_t) blocks; },
+                                                 10000));
+    ASSERT_EQ (owner.blocks.size(), (size_t) blocks);
+    for (int k = 0; k < blocks; ++k)
+    {
+        EXPECT_EQ (owner.blocks[(size_t) k].frames, 1024);
+        EXPECT_EQ (owner.blocks[(size_t) k].rate, 48000);
+        EXPECT_FLOAT_EQ (owner.blocks[(size_t) k].firstLeft, talkpacket::decodeSample (talkpacket::encodeSample (0.01f * (float) k)));
+    }
+
+    talk.disconnect();
+}
+
 TEST (AudioNetTalkAcrossThreads, SentPacketsArriveWholeAndInOrder)
 {
     Connected c;
