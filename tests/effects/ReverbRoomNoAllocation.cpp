@@ -2,6 +2,7 @@
 // Size and Predelay included, changes lengths inside lines reserved when the
 // rate was set, and the trace line is only stored for the writer thread.
 #include "effects/ReverbRoomDSP.h"
+#include "support/AllocationCounter.h"
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
@@ -13,33 +14,15 @@
 
 namespace
 {
-// Counts allocations made by a thread while it has counting switched on.
-thread_local bool countingHere = false;
-std::atomic<int> allocations { 0 };
-
-void* allocate (std::size_t size)
-{
-    if (countingHere)
-        allocations.fetch_add (1, std::memory_order_relaxed);
-
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-
-    throw std::bad_alloc();
-}
-
 void quiet (const char*) {}
 } // namespace
 
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-
 TEST (ReverbRoomNoAllocation, EveryParameterAtBothEndsOnTheProcessingThread)
 {
+    if (! allocationcounter::available)
+        GTEST_SKIP() << "this build owns operator new";
+    using allocationcounter::allocations;
+    using allocationcounter::countingHere;
     for (double rate : { 48000.0, 8000.0, 96000.0 })
     {
         ReverbRoomDSP engine (48000.0, quiet);
