@@ -25,12 +25,6 @@ const std::array<EarefProgram, 8> earefPrograms { {
 
 const std::array<float, numEarefParameters> earefDefaults { 80.0f, 20.0f, 2.0f, 20.0f, 100.0f, 50.0f, 10000.0f };
 
-namespace
-{
-// Parameter arithmetic is done in double and rounded once to float.
-float ratio (float value, double divisor) { return static_cast<float> (static_cast<double> (value) / divisor); }
-} // namespace
-
 ReverbEarefDSP::ReverbEarefDSP (double rate)
     : ReverbEngine (earefDefaults)
 {
@@ -55,7 +49,7 @@ void ReverbEarefDSP::reset()
 
 void ReverbEarefDSP::rateChanged (double rate)
 {
-    early.setmaxsizefactor (ratio (earefParameters[earefSize].maximum, 10.0));
+    early.setmaxsizefactor (parameterRatio (earefParameters[earefSize].maximum, 10.0));
     early.setsamplerate (static_cast<float> (rate));
 }
 
@@ -72,10 +66,10 @@ void ReverbEarefDSP::applyParameter (std::uint32_t index, float value)
     switch (index)
     {
         case earefDryLevel:
-            dryLevel = ratio (value, 100.0);
+            dryLevel = parameterRatio (value, 100.0);
             break;
         case earefWetLevel:
-            earlyLevel = ratio (value, 100.0);
+            earlyLevel = parameterRatio (value, 100.0);
             break;
 
         case earefProgram:
@@ -85,10 +79,10 @@ void ReverbEarefDSP::applyParameter (std::uint32_t index, float value)
             break;
 
         case earefSize:
-            early.setsizefactor (ratio (value, 10.0));
+            early.setsizefactor (parameterRatio (value, 10.0));
             break;
         case earefWidth:
-            early.setwidth (ratio (value, 100.0));
+            early.setwidth (parameterRatio (value, 100.0));
             break;
         case earefLowCut:
             early.setoutputhpf (value);

@@ -27,8 +27,6 @@ const std::array<float, numHallParameters> hallDefaults { 80.0f, 10.0f, 20.0f, 2
 
 namespace
 {
-// Parameter arithmetic is done in double and rounded once to float.
-float ratio (float value, double divisor) { return static_cast<float> (static_cast<double> (value) / divisor); }
 
 // Reflection pattern of the hall's early part.
 constexpr std::int32_t kHallPattern = 1;
@@ -70,10 +68,10 @@ void ReverbHallDSP::rateChanged (double rate)
 {
     // Lines long enough for the largest Size, Predelay and Wander: changing them
     // on the processing thread then only moves lengths.
-    early.setmaxsizefactor (ratio (hallParameters[hallSize].maximum, 10.0));
+    early.setmaxsizefactor (parameterRatio (hallParameters[hallSize].maximum, 10.0));
     early.setsamplerate (static_cast<float> (rate));
 
-    late.setmaxsizefactor (ratio (hallParameters[hallSize].maximum, 80.0));
+    late.setmaxsizefactor (parameterRatio (hallParameters[hallSize].maximum, 80.0));
     late.setmaxinitialdelayms (hallParameters[hallPredelay].maximum);
     late.setmaxwander (hallParameters[hallWander].maximum);
     late.setsamplerate (static_cast<float> (rate));
@@ -91,25 +89,25 @@ void ReverbHallDSP::applyParameter (std::uint32_t index, float v)
     switch (index)
     {
         case hallDryLevel:
-            dryLevel = ratio (v, 100.0);
+            dryLevel = parameterRatio (v, 100.0);
             break;
         case hallEarlyLevel:
-            earlyLevel = ratio (v, 100.0);
+            earlyLevel = parameterRatio (v, 100.0);
             break;
         case hallLateLevel:
-            lateLevel = ratio (v, 100.0);
+            lateLevel = parameterRatio (v, 100.0);
             break;
         case hallEarlySend:
-            early_send = ratio (v, 100.0);
+            early_send = parameterRatio (v, 100.0);
             break;
 
         case hallSize:
-            early.setsizefactor (ratio (v, 10.0));
-            late.setsizefactor (ratio (v, 80.0));
+            early.setsizefactor (parameterRatio (v, 10.0));
+            late.setsizefactor (parameterRatio (v, 80.0));
             break;
         case hallWidth:
         {
-            const float w = ratio (v, 100.0);
+            const float w = parameterRatio (v, 100.0);
             early.setwidth (w);
             late.setwidth (w);
             break;
@@ -119,7 +117,7 @@ void ReverbHallDSP::applyParameter (std::uint32_t index, float v)
             break;
         case hallDiffuse:
         {
-            const float d = ratio (v, 140.0);
+            const float d = parameterRatio (v, 140.0);
             late.setinputdiffusion (d);
             late.setloopdiffusion (d);
             break;
@@ -156,7 +154,7 @@ void ReverbHallDSP::applyParameter (std::uint32_t index, float v)
         case hallModulation:
         {
             // No modulation at all would park every line at one read position.
-            const float m = v == 0.0f ? 0.001f : ratio (v, 100.0);
+            const float m = v == 0.0f ? 0.001f : parameterRatio (v, 100.0);
             late.setspindepth (m);
             late.setlfodepth (m);
             break;

@@ -13,3 +13,10 @@ struct ReverbParameter
     float maximum;
     const char* unit; // appended to the panel's value text, without a space
 };
+
+/** A parameter rule's division, value / divisor, done in double and rounded
+    once to float, as every engine's rules are. */
+inline float parameterRatio (float value, double divisor) noexcept
+{
+    return static_cast<float> (static_cast<double> (value) / divisor);
+}

@@ -19,8 +19,6 @@ const std::array<float, numPlateParameters> plateDefaults { 80.0f, 20.0f, 1.0f, 
 
 namespace
 {
-// Parameter arithmetic is done in double and rounded once to float.
-float ratio (float value, double divisor) { return static_cast<float> (static_cast<double> (value) / divisor); }
 
 // The cut-offs of the input filters are limited to [0, rate / 2].
 float clampCutoff (float hz, double rate)
@@ -174,10 +172,10 @@ void ReverbPlateDSP::applyParameter (std::uint32_t index, float value)
     switch (index)
     {
         case plateDryLevel:
-            dryLevel = ratio (value, 100.0);
+            dryLevel = parameterRatio (value, 100.0);
             break;
         case plateWetLevel:
-            wetLevel = ratio (value, 100.0);
+            wetLevel = parameterRatio (value, 100.0);
             break;
         case plateAlgorithm:
             chooseModel (value);
@@ -185,7 +183,7 @@ void ReverbPlateDSP::applyParameter (std::uint32_t index, float value)
 
         case plateWidth:
         {
-            const float w = ratio (value, 120.0);
+            const float w = parameterRatio (value, 120.0);
             strev.setwidth (w);
             nrev.setwidth (w);
             nrevb.setwidth (w);

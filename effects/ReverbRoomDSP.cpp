@@ -36,8 +36,6 @@ constexpr float initialEarlySend = 0.2f;
 constexpr float minimumPredelayMs = 0.1f;
 constexpr std::int32_t earlyPattern = 1;
 
-// Parameter arithmetic is done in double and rounded once to float.
-float ratio (float value, double divisor) { return static_cast<float> (static_cast<double> (value) / divisor); }
 } // namespace
 
 ReverbRoomDSP::ReverbRoomDSP (double rate) : ReverbRoomDSP (rate, BlockTrace::Sink {}) {}
@@ -156,21 +154,21 @@ void ReverbRoomDSP::applyParameter (std::uint32_t index, float value)
     switch (index)
     {
         case roomDryLevel:
-            dryLevel = ratio (value, 100.0);
+            dryLevel = parameterRatio (value, 100.0);
             break;
         case roomEarlyLevel:
-            earlyLevel = ratio (value, 100.0);
+            earlyLevel = parameterRatio (value, 100.0);
             break;
         case roomEarlySend:
-            early_send = ratio (value, 100.0);
+            early_send = parameterRatio (value, 100.0);
             break;
         case roomLateLevel:
-            lateLevel = ratio (value, 100.0);
+            lateLevel = parameterRatio (value, 100.0);
             break;
 
         case roomSize:
         {
-            const float factor = ratio (value, 10.0);
+            const float factor = parameterRatio (value, 10.0);
             early.setsizefactor (factor);
             late.setsizefactor (factor);
             updateBassBoost();
@@ -178,8 +176,8 @@ void ReverbRoomDSP::applyParameter (std::uint32_t index, float value)
         }
 
         case roomWidth:
-            early.setwidth (ratio (value, 120.0));
-            late.setwidth (ratio (value, 100.0));
+            early.setwidth (parameterRatio (value, 120.0));
+            late.setwidth (parameterRatio (value, 100.0));
             break;
 
         case roomPredelay:
@@ -194,7 +192,7 @@ void ReverbRoomDSP::applyParameter (std::uint32_t index, float value)
 
         case roomDiffuse:
         {
-            const float d = ratio (value, 120.0);
+            const float d = parameterRatio (value, 120.0);
             late.setinputdiffusion (d);
             late.setinputdiffusion2 (d);
             break;
