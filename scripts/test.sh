@@ -22,10 +22,30 @@ configure_and_build() {   # dir, extra cmake args...
     cmake -S "$here" -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null && cmake --build "$dir" -j "$jobs"
 }
 
+# Each stage's output also goes to a log of its own, and each ctest run writes a
+# JUnit report, so that the end of the output can say what failed and why: a
+# CI log is often read from its tail.
+logs="$builds/logs"
+mkdir -p "$logs"
+rm -f "$logs"/*.log "$logs"/*.xml
+
 stage() {   # name, command...
     local name="$1"; shift
+    local log="$logs/$(echo "$name" | tr -c 'A-Za-z0-9\n' '_' | cut -c1-40).log"
     echo "== $name ($SECONDS s)"
-    "$@" || failed+=("$name")
+    "$@" 2>&1 | tee "$log"
+    [ "${PIPESTATUS[0]}" -eq 0 ] || failed+=("$name")
+}
+
+# ctest with a JUnit report in the logs folder; label is the report's name.
+run_ctest() {   # report, ctest args...
+    local report="$1"; shift
+    ctest --output-junit "$logs/$report.xml" "$@"
+}
+
+summarise_failures() {
+    echo "== What failed"
+    python3 "$here/scripts/failure-summary.py" "$logs"
 }
 
 source "$here/scripts/test-services.sh"
@@ -34,15 +54,15 @@ release_tests() {
     configure_and_build "$builds/release" || return 1
     cd "$builds/release" || return 1
     local status=0
-    ctest --output-on-failure -j "$jobs" --timeout 600 -LE e2e || status=1
-    ctest --output-on-failure --timeout 600 -L e2e || status=1
+    run_ctest release-unit --output-on-failure -j "$jobs" --timeout 600 -LE e2e || status=1
+    run_ctest release-e2e --output-on-failure --timeout 600 -L e2e || status=1
     return $status
 }
 
 asan_tests() {
     configure_and_build "$builds/asan" -DZUN_SANITIZE=address,undefined -DZUN_BUILD_BENCH=OFF || return 1
     cd "$builds/asan" && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-        ctest --output-on-failure -j "$jobs" --timeout 900 -LE "e2e|soak"
+        run_ctest asan --output-on-failure -j "$jobs" --timeout 900 -LE "e2e|soak"
 }
 
 # The test programs that hold tests labelled `threads`.
@@ -58,7 +78,7 @@ tsan_tests() {
     local fixed_layout=()
     if setarch "$(uname -m)" -R true 2>/dev/null; then fixed_layout=(setarch "$(uname -m)" -R); fi
     cd "$builds/tsan" && TSAN_OPTIONS=halt_on_error=1 \
-        "${fixed_layout[@]}" ctest --output-on-failure -j "$jobs" --timeout 900 -L threads
+        "${fixed_layout[@]}" ctest --output-junit "$logs/tsan.xml" --output-on-failure -j "$jobs" --timeout 900 -L threads
 }
 
 stage "Release build" release_tests
@@ -66,6 +86,7 @@ stage "AddressSanitizer + UndefinedBehaviorSanitizer build" asan_tests
 stage "ThreadSanitizer build: every cross-thread test" tsan_tests
 
 if [ ${#failed[@]} -ne 0 ]; then
+    summarise_failures
     echo "== FAILED: ${failed[*]} ($SECONDS s)"
     exit 1
 fi
