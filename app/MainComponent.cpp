@@ -14,6 +14,10 @@ namespace
 {
 constexpr int timerIntervalMs = 20;
 
+// Logged by the processing step: made once, so the step's own part of the
+// line allocates nothing.
+const juce::String captureReadErrorLine ("ReadAudioData error in capture!!!-------");
+
 // Fixed bounds of the window's children (x, y, width, height). The
 // waveform and the notice take the rest of the width and height.
 struct Box
@@ -352,7 +356,7 @@ bool MainComponent::processBlock()
         {
             if (! captureRing->readFrame (inputs[0][i], inputs[1][i]))
             {
-                juce::Logger::writeToLog ("ReadAudioData error in capture!!!-------");
+                juce::Logger::writeToLog (captureReadErrorLine);
                 return false;
             }
         }

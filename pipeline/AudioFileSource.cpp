@@ -9,6 +9,10 @@
 
 namespace
 {
+// Logged by the processing step: made once, so the step's own part of the
+// line allocates nothing.
+const juce::String rewindLine ("------rewind music file!!!");
+
 std::unique_ptr<juce::AudioBuffer<float>> allocateStereo (juce::int64 frames)
 {
     if (! AudioFileSource::isPlausibleLength (frames))
@@ -200,7 +204,7 @@ bool AudioFileSource::readNextBlock (float* const* channels)
     if (playPosition + blockFrames > fileBuffer->getNumSamples())
     {
         playPosition = 0;
-        juce::Logger::writeToLog ("------rewind music file!!!");
+        juce::Logger::writeToLog (rewindLine);
     }
 
     std::copy_n (fileBuffer->getReadPointer (0, playPosition), blockFrames, channels[0]);

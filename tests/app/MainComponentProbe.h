@@ -34,6 +34,8 @@ struct MainComponentProbe
     double deviceSampleRate() { return mc.deviceSampleRate; }
     int sentBlocks() { return mc.sentBlocks; }
     int receivedBlocks() { return mc.receivedBlocks; }
+    /** The lock a processing step and a source or rate change share. */
+    const void* stepLockAddress() { return &mc.stepLock; }
     void stopProcessingThread() { mc.processThread->stopThread (1000); }
     /** A timer tick's wake-up of the processing thread, without the status line. */
     void wakeProcessing() { mc.processThread->signal(); }
