@@ -73,10 +73,16 @@ ZUN_MP3_TSV="$rows" bash "$here/bench/mp3/run_vs_ffmpeg.sh" "$build" "$rounds" >
 
 echo "the running program, $seconds s with no stage and $seconds s with two reverbs" >&2
 (
+    # The services' clean-up waits for the servers it stops, which reports their signal:
+    # the status of this part is that of the measurements alone.
+    set +e
     source "$here/scripts/test-services.sh"
+    status=0
     for stages in none reverbs; do
-        /usr/bin/python3 "$here/bench/report/program_cost.py" "$build/Zunmerkvale" "$out/program-$stages" "$seconds" "$stages"
+        /usr/bin/python3 "$here/bench/report/program_cost.py" "$build/Zunmerkvale" "$out/program-$stages" \
+            "$seconds" "$stages" || status=1
     done
+    exit $status
 ) >>"$rows"
 
 python3 "$here/bench/report/report.py" "$rows" --cpu "$cpu" --quick "$quick"

@@ -85,8 +85,7 @@ std::vector<Entry> stages()
                           return Stage ([] (float* const* in, float* const* out)
                                         {
                                             std::memcpy (out[0], in[0], kBlock * sizeof (float));
-                                            std::memcpy (out[1], in[1], kBlock * sizeof (float));
-                                        });
+                                            std::memcpy (out[1], in[1], kBlock * sizeof (float)); });
                       } });
     list.push_back ({ "Early Reverb", []
                       { return wrap (std::make_shared<ReverbEarefDSP> (kRate)); } });
@@ -161,8 +160,7 @@ std::vector<Entry> stages()
         return Stage ([e] (float* const* in, float* const* out)
                       {
                           e->feedFarEnd (in[0], in[1], (int) kBlock, kRate);
-                          e->process (in, out);
-                      });
+                          e->process (in, out); });
     };
     list.push_back ({ "AEC", [aec]
                       { return aec (false); } });
@@ -245,7 +243,7 @@ Cost measure (std::vector<Stage>& chain, const Input& x, int blocks, int warmup)
         const double t0 = threadSeconds();
         for (std::size_t s = 0; s < chain.size(); ++s)
         {
-            chain[s] (arrays.in, arrays.out);
+            chain[s](arrays.in, arrays.out);
             if (s + 1 < chain.size())
                 arrays.copyBack(); // the next stage reads what this one wrote
         }
@@ -255,7 +253,10 @@ Cost measure (std::vector<Stage>& chain, const Input& x, int blocks, int warmup)
             total += t;
             times.push_back (t);
         }
-        asm volatile ("" : : "r"(arrays.out[0]) : "memory");
+        asm volatile(""
+                     :
+                     : "r"(arrays.out[0])
+                     : "memory");
     }
     c.mean = total / blocks;
     std::sort (times.begin(), times.end());
@@ -343,7 +344,10 @@ int runFile (const char* path, int passes)
                 std::memcpy (inL.data(), l.data() + off, kBlock * sizeof (float));
                 std::memcpy (inR.data(), r.data() + off, kBlock * sizeof (float));
                 stage (in, out);
-                asm volatile ("" : : "r"(outL.data()) : "memory");
+                asm volatile(""
+                             :
+                             : "r"(outL.data())
+                             : "memory");
             }
             best = std::min (best, threadSeconds() - t0);
         }

@@ -51,10 +51,10 @@ names = {"layer3_44100_192k.mp3": "MP3 decode: layer III, 44.1 kHz, 192 kbps",
          "mpeg2_layer3_22050_64k.mp3": "MP3 decode: MPEG-2 layer III, 22.05 kHz, 64 kbps"}
 for name, seconds, ours, mpg123, ffmpeg, ff_med, ff_best, mp_med, mp_best in mp3:
     seconds, ours = float(seconds), float(ours)
-    print("| %s (%.0f s file) | %.1f ms per pass | | %.0f× | `ffmpeg -threads 1` %s ms: ours **%.2f×** faster (best %.2f×); "
-          "`mpg123` %s ms: **%.2f×** (best %.2f×) |" % (
-              names.get(name, name), seconds, ours, seconds * 1e3 / ours, ffmpeg, float(ff_med), float(ff_best),
-              mpg123, float(mp_med), float(mp_best)))
+    print("| %s (%.0f s file) | %.1f ms per pass | | %.0f× | `ffmpeg -threads 1` %.1f ms: ours **%.2f×** faster (best %.2f×); "
+          "`mpg123` %.1f ms: **%.2f×** (best %.2f×) |" % (
+              names.get(name, name), seconds, ours, seconds * 1e3 / ours, float(ffmpeg), float(ff_med), float(ff_best),
+              float(mpg123), float(mp_med), float(mp_best)))
 for stages, cpu, seconds, steps, worst in program:
     what = ("Program: file source, \"Hall Reverb\" then \"Room Reverb\", Process Enable" if stages == "reverbs"
             else "Program: file source, both slots \"No Process\", Process Enable")
