@@ -71,9 +71,7 @@ try:
     before_threads = threads(pid)
     _, before = cpu_ticks("/proc/%d/stat" % pid)
     t0 = time.monotonic()
-    if os.environ.get("ZUN_PROBE"):
-        zune2e.run("sh", "-c", os.environ["ZUN_PROBE"] + " " + str(pid), timeout=seconds + 60)
-    elif os.environ.get("ZUN_PERF_DATA"):
+    if os.environ.get("ZUN_PERF_DATA"):
         # For finding where the time goes; perf's own cost then counts against the program.
         zune2e.run("perf", "record", "-q", "-F", "999", "-g", "-p", str(pid), "-o", os.environ["ZUN_PERF_DATA"],
                    "--", "sleep", str(seconds), timeout=seconds + 60)
