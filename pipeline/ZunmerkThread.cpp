@@ -2,6 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <chrono>
+
 ZunmerkThread::ZunmerkThread (Owner* ownerToUse)
     : juce::Thread ("AudioProcTh.."), owner (ownerToUse)
 {
@@ -11,6 +13,13 @@ ZunmerkThread::~ZunmerkThread()
 {
     stopThread (1000);
     owner = nullptr;
+    juce::Logger::writeToLog (statsLine (stepStats));
+}
+
+juce::String ZunmerkThread::statsLine (const StepStats& stats)
+{
+    return "Processing thread: " + juce::String (stats.getSteps()) + " steps, worst step "
+           + juce::String ((double) stats.getWorstNanoseconds() / 1.0e6, 3) + " ms";
 }
 
 void ZunmerkThread::run()
@@ -27,7 +36,15 @@ void ZunmerkThread::run()
         for (int step = 0; step < maxStepsPerWake && ! threadShouldExit(); ++step)
         {
             auto* o = owner.load();
-            if (o == nullptr || ! o->processBlock())
+            if (o == nullptr)
+                break;
+
+            // steady_clock is a vDSO read here: no system call inside the step loop.
+            const auto start = std::chrono::steady_clock::now();
+            const bool ranBlock = o->processBlock();
+            stepStats.add (std::chrono::duration_cast<std::chrono::nanoseconds> (std::chrono::steady_clock::now() - start).count());
+
+            if (! ranBlock)
                 break;
         }
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pipeline/StepStats.h"
+
 #include <atomic>
 #include <juce_core/juce_core.h>
 
@@ -27,7 +29,8 @@ public:
 
     explicit ZunmerkThread (Owner* ownerToUse);
 
-    /** Asks the thread to stop and waits up to a second for it. */
+    /** Asks the thread to stop, waits up to a second for it, then logs the
+        step count and the longest step (statsLine). */
     ~ZunmerkThread() override;
 
     /** [message thread] One tick: lets the thread run the steps that are due. */
@@ -35,9 +38,16 @@ public:
 
     void run() override;
 
+    /** Every call of the owner's step, timed on a monotonic clock. */
+    const StepStats& getStepStats() const noexcept { return stepStats; }
+
+    /** "Processing thread: <n> steps, worst step <x> ms" */
+    static juce::String statsLine (const StepStats& stats);
+
 private:
     juce::WaitableEvent wakeEvent { false }; // resets itself: ticks during a step count once
     std::atomic<Owner*> owner;
+    StepStats stepStats;
 
     JUCE_DECLARE_NON_COPYABLE (ZunmerkThread)
 };

@@ -1,9 +1,9 @@
 // Cost of the hall engine per 1024-frame stereo block, as a multiple of real
 // time (x_realtime: how many times faster than the block plays), at 48 kHz with
 // the defaults ("Small Clear Hall") and with the largest preset ("Great Hall"),
-// and at 44.1 kHz. bench/effects/hall_vs_sox.sh runs this next to sox's reverb
-// on the same input: with ZUN_HALL_BENCH_FILE naming a raw file of interleaved
+// and at 44.1 kHz. With ZUN_HALL_BENCH_FILE naming a raw file of interleaved
 // stereo 32-bit floats at 48 kHz, BM_HallFile renders all of it per iteration.
+// bench/effects/reverbs_vs_sox.sh sets every reverb beside sox's.
 #include "effects/ReverbHallDSP.h"
 
 #include "support/BlockBench.h"

@@ -82,6 +82,9 @@ def main():
     ap.add_argument('--cpu', type=int, default=os.cpu_count() - 1)
     ap.add_argument('--rounds', type=int, default=7)
     ap.add_argument('--markdown', help='append the table rows to this file')
+    ap.add_argument('--tsv', help='append one tab-separated line per file to this file: mp3, name, seconds of '
+                    'audio, then per tool its median per-pass time in ms, then the speed-ups over ffmpeg and '
+                    'mpg123, median and best')
     ap.add_argument('files', nargs='+')
     args = ap.parse_args()
 
@@ -105,6 +108,10 @@ def main():
         ratio = {t: (med[t] / med['ours'], best[t] / best['ours']) for t in ('ffmpeg', 'mpg123')}
         print('  speed-up over ffmpeg -threads 1: %.2fx median, %.2fx best' % ratio['ffmpeg'])
         print('  speed-up over mpg123:            %.2fx median, %.2fx best' % ratio['mpg123'])
+        if args.tsv:
+            with open(args.tsv, 'a') as fh:
+                fh.write('\t'.join(['mp3', name, '%.3f' % seconds] + ['%.3f' % (med[t] * 1e3) for t in tools]
+                                   + ['%.3f' % x for x in ratio['ffmpeg'] + ratio['mpg123']]) + '\n')
         rows.append('| %s | %.2f× (%.2f×) | %.2f× (%.2f×) |' % (name, ratio['ffmpeg'][0], ratio['ffmpeg'][1],
                                                             ratio['mpg123'][0], ratio['mpg123'][1]))
         sys.stdout.flush()

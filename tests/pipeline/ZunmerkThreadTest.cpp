@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "pipeline/ZunmerkThread.h"
 #include "support/WaitFor.h"
@@ -99,4 +100,63 @@ TEST (ZunmerkThreadAcrossThreads, StopsWithinOneSecond)
     const auto start = std::chrono::steady_clock::now();
     thread.reset();
     EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::milliseconds (1000));
+}
+
+TEST (StepStats, KeepsTheCountAndTheLongestStep)
+{
+    struct Case
+    {
+        std::vector<std::int64_t> steps;
+        std::int64_t worst;
+    };
+    const Case cases[] = {
+        { {}, 0 },
+        { { 0 }, 0 },
+        { { 5, 3, 1 }, 5 }, // the first is the longest
+        { { 1, 3, 5 }, 5 }, // the last is
+        { { 2, 9, 9, 4 }, 9 }, // a tie keeps it
+        { { 250000000, 1 }, 250000000 }, // a quarter of a second, in nanoseconds
+    };
+    for (const auto& c : cases)
+    {
+        StepStats stats;
+        for (auto ns : c.steps)
+            stats.add (ns);
+        EXPECT_EQ (stats.getSteps(), (std::int64_t) c.steps.size());
+        EXPECT_EQ (stats.getWorstNanoseconds(), c.worst) << "after " << c.steps.size() << " steps";
+    }
+}
+
+TEST (StepStats, LineForTheLog)
+{
+    StepStats stats;
+    EXPECT_EQ (ZunmerkThread::statsLine (stats), "Processing thread: 0 steps, worst step 0.000 ms");
+    stats.add (1234567);
+    stats.add (800);
+    EXPECT_EQ (ZunmerkThread::statsLine (stats), "Processing thread: 2 steps, worst step 1.235 ms");
+}
+
+TEST (ZunmerkThreadAcrossThreads, TimesEveryStep)
+{
+    // The third step is the long one: 40 ms on the step's own clock.
+    struct SlowThirdOwner : ZunmerkThread::Owner
+    {
+        bool processBlock() override
+        {
+            if (++steps == 3)
+                std::this_thread::sleep_for (std::chrono::milliseconds (40));
+            return steps < 4;
+        }
+        std::atomic<int> steps { 0 };
+    } owner;
+
+    ZunmerkThread thread (&owner);
+    thread.startThread();
+    thread.signal();
+    ASSERT_TRUE (waitFor ([&]
+                          { return thread.getStepStats().getSteps() == 4; }));
+    EXPECT_EQ (owner.steps, 4);
+    EXPECT_GE (thread.getStepStats().getWorstNanoseconds(), 40000000);
+    // Generous: a loaded CI machine may hold the thread well past the sleep.
+    EXPECT_LT (thread.getStepStats().getWorstNanoseconds(), 10000000000);
 }

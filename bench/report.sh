@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# One-command performance report: builds what it needs (Release) and prints one
+# markdown table.
+#
+#   bash bench/report.sh [BUILD_DIR] [--quick]
+#
+# BUILD_DIR defaults to build/release. The full run takes several minutes (each stage
+# 3000 timed blocks, the decoders 5 rounds, the reverbs against sox 5 passes, the
+# running program 60 s twice); --quick takes about two (500 blocks, 2 rounds, 2
+# passes, 15 s). Run it on an idle machine, ideally pinned away from other work
+# (e.g. `taskset -c 2-7 bash bench/report.sh`): the benchmarks run on the last core
+# of the set it is given (ZUN_BENCH_CPU overrides). The running program is measured
+# under a virtual display and a JACK dummy server (scripts/test-services.sh, with
+# ZUN_DISPLAY and ZUN_JACK_NAME as for the tests). Not part of CI.
+#
+# Needs the test packages (bash scripts/install-deps.sh --tests) and the reference
+# tools ffmpeg, mpg123, sox, lame and twolame, which it installs with apt-get when
+# missing (as root).
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+build="$here/build/release"
+quick=0
+for arg in "$@"; do
+    case "$arg" in
+        --quick) quick=1 ;;
+        *) build="$(mkdir -p "$arg" && cd "$arg" && pwd)" ;;
+    esac
+done
+if (( quick )); then blocks=500 rounds=2 passes=2 seconds=15; else blocks=3000 rounds=5 passes=5 seconds=60; fi
+warmup=200
+
+missing=()
+for pair in ffmpeg:ffmpeg mpg123:mpg123 sox:sox lame:lame twolame:twolame ffprobe:ffmpeg taskset:util-linux; do
+    command -v "${pair%%:*}" >/dev/null || missing+=("${pair#*:}")
+done
+if (( ${#missing[@]} )); then
+    echo "installing ${missing[*]}" >&2
+    SUDO=""; [[ $(id -u) -eq 0 ]] || SUDO=sudo
+    $SUDO apt-get update -qq >&2
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}" >&2
+fi
+
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+echo "building in $build" >&2
+cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" >/dev/null
+cmake --build "$build" -j"$(( $(nproc) < 4 ? $(nproc) : 4 ))" --target stage_costs mp3_decode_passes Zunmerkvale >/dev/null
+
+# The last core this script may run on.
+cpu=${ZUN_BENCH_CPU:-$(taskset -cp $$ | python3 -c '
+import sys
+spec = sys.stdin.read().split(":")[-1].strip()
+cores = []
+for part in spec.split(","):
+    a, _, b = part.partition("-")
+    cores += range(int(a), int(b or a) + 1)
+print(max(cores))')}
+export ZUN_BENCH_CPU=$cpu
+
+out="$build/artefacts/report"
+mkdir -p "$out"
+rows="$out/rows.tsv"
+: >"$rows"
+
+echo "stage costs per block ($blocks blocks after $warmup of warm-up, core $cpu)" >&2
+taskset -c "$cpu" "$build/bench/report/stage_costs" blocks "$blocks" "$warmup" >>"$rows"
+
+echo "reverbs against sox ($passes passes)" >&2
+ZUN_SOX_TSV="$rows" bash "$here/bench/effects/reverbs_vs_sox.sh" "$build" "$passes" >&2
+
+echo "MP3 decoder against ffmpeg and mpg123 ($rounds rounds)" >&2
+ZUN_MP3_TSV="$rows" bash "$here/bench/mp3/run_vs_ffmpeg.sh" "$build" "$rounds" >&2
+
+echo "the running program, $seconds s with no stage and $seconds s with two reverbs" >&2
+(
+    # The services' clean-up waits for the servers it stops, which reports their signal:
+    # the status of this part is that of the measurements alone.
+    set +e
+    source "$here/scripts/test-services.sh"
+    status=0
+    for stages in none reverbs; do
+        /usr/bin/python3 "$here/bench/report/program_cost.py" "$build/Zunmerkvale" "$out/program-$stages" \
+            "$seconds" "$stages" || status=1
+    done
+    exit $status
+) >>"$rows"
+
+python3 "$here/bench/report/report.py" "$rows" --cpu "$cpu" --quick "$quick"
