@@ -1,13 +1,10 @@
 #include "effects/BlockTrace.h"
 
-#include <chrono>
+#include <cerrno>
 #include <cstdio>
 
 namespace
 {
-// How often the writer looks for new lines: a block lasts about 21 ms at 48 kHz.
-constexpr auto pollInterval = std::chrono::milliseconds (10);
-
 void writeToStdout (const char* line)
 {
     std::fputs (line, stdout);
@@ -17,18 +14,17 @@ void writeToStdout (const char* line)
 BlockTrace::BlockTrace (Sink s)
     : sink (s ? std::move (s) : Sink (writeToStdout))
 {
+    sem_init (&ready, 0, 0);
     writer = std::thread ([this]
                           { run(); });
 }
 
 BlockTrace::~BlockTrace()
 {
-    {
-        const std::lock_guard<std::mutex> lock (mutex);
-        stopping = true;
-    }
-    wake.notify_all();
+    stopping.store (true, std::memory_order_release);
+    sem_post (&ready);
     writer.join();
+    sem_destroy (&ready);
 }
 
 void BlockTrace::post (float dryLevel, float earlyLevel, float earlySend, float lateLevel) noexcept
@@ -44,6 +40,7 @@ void BlockTrace::post (float dryLevel, float earlyLevel, float earlySend, float 
 
     ring[w % capacity] = Line { { dryLevel, earlyLevel, earlySend, lateLevel } };
     writeCount.store (w + 1, std::memory_order_release);
+    sem_post (&ready);
 }
 
 std::string BlockTrace::format (float dryLevel, float earlyLevel, float earlySend, float lateLevel)
@@ -75,13 +72,10 @@ void BlockTrace::run()
 {
     for (;;)
     {
-        bool stop;
+        while (sem_wait (&ready) != 0 && errno == EINTR)
         {
-            std::unique_lock<std::mutex> lock (mutex);
-            wake.wait_for (lock, pollInterval, [this]
-                           { return stopping; });
-            stop = stopping;
         }
+        const bool stop = stopping.load (std::memory_order_acquire);
 
         if (drain())
             std::fflush (stdout);
@@ -101,8 +95,8 @@ void BlockTrace::run()
 void BlockTrace::flush()
 {
     const std::uint32_t target = writeCount.load (std::memory_order_acquire);
+    sem_post (&ready);
     std::unique_lock<std::mutex> lock (mutex);
-    wake.notify_all();
     drained.wait (lock, [this, target]
                   { return (std::int32_t) (readCount.load (std::memory_order_acquire) - target) >= 0; });
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <semaphore.h>
 #include <string>
 #include <thread>
 
@@ -13,8 +14,8 @@
     thread wait for the output stream.
 
     The processing thread only stores the line's values in a fixed ring
-    (post(), lock-free, no allocation, no formatting); a writer thread of its
-    own formats and prints them. When the stream is so slow that the ring
+    (post(), lock-free, no allocation, no formatting) and posts a semaphore; a
+    writer thread of its own, asleep until then, formats and prints them. When the stream is so slow that the ring
     fills up, further lines are dropped and counted rather than waited for.
 
     The line is "kolvet DSP run : para - dryLevel=%f, earlyLevel=%f,
@@ -63,9 +64,13 @@ private:
     std::atomic<std::uint32_t> readCount { 0 };
     std::atomic<std::uint64_t> dropped { 0 };
 
-    std::mutex mutex; // writer thread's wake-ups and flush() only, never the producer
-    std::condition_variable wake;
+    // Counts posts, flush requests and the stop request. Posting one takes no
+    // lock, so the processing thread may; the writer sleeps on it between
+    // blocks instead of polling, and never wakes while no line comes.
+    sem_t ready;
+    std::atomic<bool> stopping { false };
+
+    std::mutex mutex; // the writer's drained signal and flush() only, never the producer
     std::condition_variable drained;
-    bool stopping = false;
     std::thread writer;
 };

@@ -31,6 +31,9 @@ constexpr int initialColumnCapacity = 2049;
 WaveformComponent::WaveformComponent()
     : leftRing ((size_t) initialColumnCapacity), rightRing ((size_t) initialColumnCapacity)
 {
+    // paint() covers every pixel, and the view repaints after every block:
+    // opaque, it spares the window a repaint of whatever lies behind it.
+    setOpaque (true);
 }
 
 void WaveformComponent::addBlock (const float* left, const float* right)
