@@ -43,7 +43,7 @@ fi
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 echo "building in $build" >&2
-cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" >/dev/null
+cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release -DZUN_BUILD_BENCH=ON "${launcher[@]}" >/dev/null
 cmake --build "$build" -j"$(( $(nproc) < 4 ? $(nproc) : 4 ))" --target stage_costs mp3_decode_passes Zunmerkvale >/dev/null
 
 # The last core this script may run on.

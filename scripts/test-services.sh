@@ -20,7 +20,8 @@ trap zun_stop_services EXIT
 if ! xdpyinfo >/dev/null 2>&1; then
     Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >"/tmp/zun-xvfb${DISPLAY#:}.log" 2>&1 &
     zun_service_pids+=($!)
-    for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+    for _ in $(seq 300); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+    xdpyinfo >/dev/null 2>&1 || { echo "== the virtual display $DISPLAY did not start:"; tail -20 "/tmp/zun-xvfb${DISPLAY#:}.log"; }
     openbox >/tmp/zun-openbox.log 2>&1 &
     zun_service_pids+=($!)
 fi
@@ -28,5 +29,6 @@ fi
 if ! jack_lsp >/dev/null 2>&1; then
     jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 1024 -C 2 -P 2 >"/tmp/zun-jackd-$JACK_DEFAULT_SERVER.log" 2>&1 &
     zun_service_pids+=($!)
-    for _ in $(seq 50); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
+    for _ in $(seq 300); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
+    jack_lsp >/dev/null 2>&1 || { echo "== the JACK server $JACK_DEFAULT_SERVER did not start:"; tail -20 "/tmp/zun-jackd-$JACK_DEFAULT_SERVER.log"; }
 fi

@@ -50,8 +50,9 @@ summarise_failures() {
 
 source "$here/scripts/test-services.sh"
 
+# The benchmarks are measurements, not tests: CI builds what the tests need.
 release_tests() {
-    configure_and_build "$builds/release" || return 1
+    configure_and_build "$builds/release" -DZUN_BUILD_BENCH=OFF || return 1
     cd "$builds/release" || return 1
     local status=0
     run_ctest release-unit --output-on-failure -j "$jobs" --timeout 600 -LE e2e || status=1
