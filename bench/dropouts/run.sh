@@ -21,8 +21,9 @@ if [ "$which" = idle ] || [ "$which" = both ]; then
 fi
 
 if [ "$which" = load ] || [ "$which" = both ]; then
-    last=$(( $(nproc) - 1 ))
-    cpus="$(( last - 1 )),$last"
+    # The last two cores this script may run on (all of the machine's, or the
+    # set it was started on with taskset).
+    cpus="$(python3 -c 'import os; c = sorted(os.sched_getaffinity(0)); print("%d,%d" % (c[-2], c[-1]))')"
     echo "== under load: stress-ng on cores $cpus, program pinned there, $minutes min"
     # The JACK server this script started runs on those cores too.
     for pid in "${zun_service_pids[@]}"; do
