@@ -426,6 +426,13 @@ try:
     start = time.time()
     code = program.close(timeout=CLOSE_BOUND)
     closed_in = time.time() - start
+except Exception:
+    # What the screen showed when the driving failed tells a lost click from
+    # a program that no longer answers.
+    zune2e.run("import", "-window", "root", os.path.join(artefacts, "soak-failure.png"), check=False)
+    print("failed after: %s; program %s" % ([e[1:3] for e in events[-3:]],
+                                            "running" if program.proc.poll() is None else "gone"))
+    raise
 finally:
     if recorder and recorder.proc.poll() is None:
         recorder.proc.kill()
