@@ -195,8 +195,8 @@ def move_control(dialog, x0, y0, control):
         _, x, y, n = control
         at(x, y)
         zune2e.run("xdotool", "click", "1")
-        time.sleep(0.4)
-        program.keys("Up", "Up", "Up", *(["Down"] * rng.randrange(n)), "Return")
+        program.click_menu_row(zune2e.wait_until(lambda: program.stable_window("^menu$", settle=0.3), 10,
+                                                 "the band list opened no pop-up"), rng.randrange(n))
     elif kind == "field":
         _, x, y, lo, hi = control
         at(x, y)
@@ -272,7 +272,7 @@ def set_source(name):
         program.choose_source_from_end(1)            # "system", the last device
         program.wait_for_log("Switched to input device: system", since=mark)
     else:
-        program.choose_source_from_start(0)          # "No Audio"
+        program.choose_no_audio()
     state.source = name
     log_event("source", name)
 
@@ -370,6 +370,7 @@ recording = os.path.join(artefacts, "soak-recording.wav")
 try:
     program.wait_for_window()
     program.warm_up_clicks()
+    program.remember_no_audio()
     peer = subprocess.Popen(["nsenter", "-t", str(program.proc.pid), "-n", "socat",
                              "TCP-LISTEN:%d,bind=127.0.0.1,reuseaddr,fork" % TALK_PORT, "EXEC:cat"],
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)

@@ -125,35 +125,86 @@ class Program:
     def type_text(self, text):
         run("xdotool", "type", "--delay", "20", "--", text)
 
+    # The program's lists show their entries in a pop-up window titled "menu",
+    # one row per entry at the height the program asks of the pop-up, inside a
+    # border of equal width above and below.
+    MENU_ROW_HEIGHT = 24
+    # Where the "Audio Source :" list is drawn: its middle, for the click that
+    # opens it, and its text, away from the outline and the arrow.
+    SOURCE_LIST = (100, 85)
+    SOURCE_TEXT = (12, 76, 270, 18)
+
+    def open_menu(self, x, y, timeout=10.0):
+        """Clicks (x, y) of the window, where a list is, and waits until its
+        pop-up has opened and kept its place for a moment; returns the
+        pop-up's window. The list opens its pop-up after the click has been
+        handled, from the message loop: keys sent before then reach the list
+        itself, not the pop-up."""
+        self.click(x, y)
+        return wait_until(lambda: self.stable_window("^menu$", settle=0.3), timeout,
+                          "the list at %d,%d opened no pop-up" % (x, y))
+
+    def click_menu_row(self, menu, row, timeout=10.0):
+        """Clicks row (0 the first; negative counts from the last) of the open
+        pop-up menu and waits until the pop-up has closed. The rows are found
+        from the pop-up's own height."""
+        width, height = self.window_geometry(menu)
+        rows = height // self.MENU_ROW_HEIGHT
+        border = (height - rows * self.MENU_ROW_HEIGHT) // 2
+        if row < 0:
+            row += rows
+        if not 0 <= row < rows:
+            raise RuntimeError("the pop-up has %d rows, no row %d" % (rows, row))
+        run("xdotool", "mousemove", "--window", menu, str(width // 2),
+            str(border + row * self.MENU_ROW_HEIGHT + self.MENU_ROW_HEIGHT // 2))
+        time.sleep(0.15)
+        run("xdotool", "click", "1")
+        wait_until(lambda: not self.find_titled("^menu$"), timeout, "the pop-up stayed open after a click on a row")
+
+    def source_text_pixels(self):
+        """What the "Audio Source :" list shows as its choice, as raw pixels."""
+        width, height = self.window_geometry(self.live_window())
+        raw = subprocess.run(["import", "-window", self.live_window(), "-depth", "8", "rgb:-"],
+                             check=True, timeout=30, capture_output=True).stdout
+        image = np.frombuffer(raw, dtype=np.uint8)[:width * height * 3].reshape(height, width, 3)
+        x, y, w, h = self.SOURCE_TEXT
+        return image[y:y + h, x:x + w].copy()
+
+    def choose_source_row(self, row):
+        """Opens the source list and clicks its entry at row (0 "No Audio",
+        -1 "Local Audio File")."""
+        self.click_menu_row(self.open_menu(*self.SOURCE_LIST), row)
+
     def choose_source_from_end(self, steps_from_end):
         """Opens the source list and picks the entry steps_from_end places
         before the last one ("Local Audio File" is 0)."""
-        self.click(100, 85)
-        time.sleep(0.4)
-        self.keys(*(["Up"] * (steps_from_end + 1)))
-        self.keys("Return")
-        time.sleep(0.5)
+        self.choose_source_row(-1 - steps_from_end)
 
     def choose_source_from_start(self, steps):
         """Opens the source list and picks the entry steps places after the
         first one ("No Audio" is 0)."""
-        self.click(100, 85)
-        time.sleep(0.4)
-        self.keys(*(["Down"] * (steps + 1)))
-        self.keys("Return")
-        time.sleep(0.5)
+        self.choose_source_row(steps)
+
+    def remember_no_audio(self):
+        """Keeps how the source list looks with "No Audio" chosen, as it is
+        when the window opens."""
+        self.no_audio_pixels = self.source_text_pixels()
+
+    def choose_no_audio(self, timeout=10.0):
+        """Picks "No Audio" and returns once the list shows it, which nothing
+        logs: the list must look as it did when the window opened
+        (remember_no_audio)."""
+        self.choose_source_from_start(0)
+        wait_until(lambda: np.array_equal(self.source_text_pixels(), self.no_audio_pixels), timeout,
+                   "the source list does not show \"No Audio\"")
 
     def choose_stage(self, slot, current, index, timeout=10.0):
         """Moves the visible "Audio Process Type" list of slot (0 or 1) from
-        the type current to the type index; returns once the choice is logged.
-        The list's pop-up opens on its current entry."""
+        the type current to the type index; returns once the choice is logged."""
         if index == current:
             return
         mark = self.log_mark()
-        self.click(71 + 135 * slot, 290)
-        time.sleep(0.4)
-        key = "Down" if index > current else "Up"
-        self.keys(*([key] * abs(index - current)), "Return")
+        self.click_menu_row(self.open_menu(71 + 135 * slot, 290), index)
         self.wait_for_log("combobox = %d,value = %d" % (slot + 1, index), timeout, since=mark)
 
     def open_panel(self, button, timeout=15.0):
