@@ -14,6 +14,18 @@ import numpy as np
 
 WINDOW_TITLE = "Zunmerkvale"
 
+# The panel buttons' dialogs, in button order: title, panel width and height.
+PANELS = [
+    ("EarlyReg Parameter", 338, 560),
+    ("Hall Parameters", 338, 560),
+    ("Plate Parameters", 338, 560),
+    ("Room Parameters", 338, 560),
+    ("Mess Parameters", 338, 560),
+    ("EQ Parameters", 560, 338),
+    ("AEC Parameters", 338, 560),
+    ("Voice Morph Parameters", 338, 560),
+]
+
 
 def raise_priority():
     """Lets the program under test, and the recorder, go before the machine's
@@ -111,16 +123,106 @@ class Program:
             time.sleep(delay)
 
     def type_text(self, text):
-        run("xdotool", "type", "--delay", "20", text)
+        run("xdotool", "type", "--delay", "20", "--", text)
+
+    # The program's lists show their entries in a pop-up window titled "menu",
+    # one row per entry at the height the program asks of the pop-up, inside a
+    # border of equal width above and below.
+    MENU_ROW_HEIGHT = 24
+    # Where the "Audio Source :" list is drawn: its middle, for the click that
+    # opens it, and its text, away from the outline and the arrow.
+    SOURCE_LIST = (100, 85)
+    SOURCE_TEXT = (12, 76, 270, 18)
+
+    def open_menu(self, x, y, timeout=10.0):
+        """Clicks (x, y) of the window, where a list is, and waits until its
+        pop-up has opened and kept its place for a moment; returns the
+        pop-up's window. The list opens its pop-up after the click has been
+        handled, from the message loop: keys sent before then reach the list
+        itself, not the pop-up."""
+        self.click(x, y)
+        return wait_until(lambda: self.stable_window("^menu$", settle=0.3), timeout,
+                          "the list at %d,%d opened no pop-up" % (x, y))
+
+    def click_menu_row(self, menu, row, timeout=10.0):
+        """Clicks row (0 the first; negative counts from the last) of the open
+        pop-up menu and waits until the pop-up has closed. The rows are found
+        from the pop-up's own height."""
+        width, height = self.window_geometry(menu)
+        rows = height // self.MENU_ROW_HEIGHT
+        border = (height - rows * self.MENU_ROW_HEIGHT) // 2
+        if row < 0:
+            row += rows
+        if not 0 <= row < rows:
+            raise RuntimeError("the pop-up has %d rows, no row %d" % (rows, row))
+        run("xdotool", "mousemove", "--window", menu, str(width // 2),
+            str(border + row * self.MENU_ROW_HEIGHT + self.MENU_ROW_HEIGHT // 2))
+        time.sleep(0.15)
+        run("xdotool", "click", "1")
+        wait_until(lambda: not self.find_titled("^menu$"), timeout, "the pop-up stayed open after a click on a row")
+
+    def source_text_pixels(self):
+        """What the "Audio Source :" list shows as its choice, as raw pixels."""
+        width, height = self.window_geometry(self.live_window())
+        raw = subprocess.run(["import", "-window", self.live_window(), "-depth", "8", "rgb:-"],
+                             check=True, timeout=30, capture_output=True).stdout
+        image = np.frombuffer(raw, dtype=np.uint8)[:width * height * 3].reshape(height, width, 3)
+        x, y, w, h = self.SOURCE_TEXT
+        return image[y:y + h, x:x + w].copy()
+
+    def choose_source_row(self, row):
+        """Opens the source list and clicks its entry at row (0 "No Audio",
+        -1 "Local Audio File")."""
+        self.click_menu_row(self.open_menu(*self.SOURCE_LIST), row)
 
     def choose_source_from_end(self, steps_from_end):
         """Opens the source list and picks the entry steps_from_end places
         before the last one ("Local Audio File" is 0)."""
-        self.click(100, 85)
-        time.sleep(0.4)
-        self.keys(*(["Up"] * (steps_from_end + 1)))
-        self.keys("Return")
-        time.sleep(0.5)
+        self.choose_source_row(-1 - steps_from_end)
+
+    def choose_source_from_start(self, steps):
+        """Opens the source list and picks the entry steps places after the
+        first one ("No Audio" is 0)."""
+        self.choose_source_row(steps)
+
+    def remember_no_audio(self):
+        """Keeps how the source list looks with "No Audio" chosen, as it is
+        when the window opens."""
+        self.no_audio_pixels = self.source_text_pixels()
+
+    def choose_no_audio(self, timeout=10.0):
+        """Picks "No Audio" and returns once the list shows it, which nothing
+        logs: the list must look as it did when the window opened
+        (remember_no_audio)."""
+        self.choose_source_from_start(0)
+        wait_until(lambda: np.array_equal(self.source_text_pixels(), self.no_audio_pixels), timeout,
+                   "the source list does not show \"No Audio\"")
+
+    def choose_stage(self, slot, current, index, timeout=10.0):
+        """Moves the visible "Audio Process Type" list of slot (0 or 1) from
+        the type current to the type index; returns once the choice is logged."""
+        if index == current:
+            return
+        mark = self.log_mark()
+        self.click_menu_row(self.open_menu(71 + 135 * slot, 290), index)
+        self.wait_for_log("combobox = %d,value = %d" % (slot + 1, index), timeout, since=mark)
+
+    def open_panel(self, button, timeout=15.0):
+        """Clicks the panel button numbered button (0 "Early Reverb" .. 7
+        "Voice Morph") and waits for its dialog; returns the dialog's window
+        and where the panel's content starts inside it."""
+        title, width, height = PANELS[button]
+        self.click(46 + 88 * (button % 4), 169 if button < 4 else 206)
+        dialog = wait_until(lambda: self.stable_window("^%s$" % title), timeout, "the %s dialog did not open" % title)
+        w, h = self.window_geometry(dialog)
+        # The dialog draws its own title bar and border around the panel.
+        border = (w - width) // 2
+        return dialog, border, h - height - border
+
+    def close_panel(self, button, dialog, timeout=15.0):
+        title = PANELS[button][0]
+        run("wmctrl", "-i", "-c", dialog, check=False)
+        wait_until(lambda: not self.find_titled("^%s$" % title), timeout, "the %s dialog did not close" % title)
 
     def window_geometry(self, window):
         out = run("xdotool", "getwindowgeometry", "--shell", window).stdout
@@ -168,8 +270,13 @@ class Program:
             return None
         return ids[0] if now - self._settling[1] >= settle else None
 
-    def wait_for_log(self, text, timeout=20.0):
-        return wait_until(lambda: text in self.log_text(), timeout, "never logged: %r" % text)
+    def wait_for_log(self, text, timeout=20.0, since=0):
+        """Waits until text is logged, at or after offset since of the log
+        (log_mark() taken before the action that should log it)."""
+        return wait_until(lambda: text in self.log_text()[since:], timeout, "never logged: %r" % text)
+
+    def log_mark(self):
+        return len(self.log_text())
 
     def start_file_playback(self, path):
         """From a fresh window: picks path through the chooser and enables
@@ -239,21 +346,73 @@ def input_ports():
     return ports[:2]
 
 
+class Recorder:
+    """Records the given two ports into a 32-bit float WAV for the given time,
+    in the background. started is the wall-clock time of the recording's first
+    frame, to within the few milliseconds it takes to see its ports."""
+
+    def __init__(self, path, seconds, ports):
+        self.path, self.seconds = path, seconds
+        before = set(jack_ports())
+        self.proc = subprocess.Popen(["jack-record", "-n", "2", "-t", str(seconds), path],
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                     preexec_fn=raise_priority)
+        # jack-record takes exact port names only: wire its inputs by hand.
+        mine = []
+        end = time.time() + 5
+        while len(mine) < 2 and time.time() < end:
+            mine = sorted(p for p in set(jack_ports("jack-record")) - before if ":in_" in p)
+            time.sleep(0.02)
+        self.started = time.time()
+        for source, sink in zip(ports, mine):
+            run("jack_connect", source, sink)
+
+    def wait(self, timeout=15):
+        self.proc.wait(timeout=self.seconds + timeout)
+
+
 def record(path, seconds, ports):
     """Records the given two ports into a float WAV for the given time."""
-    before = set(jack_ports())
-    proc = subprocess.Popen(["jack-record", "-n", "2", "-t", str(seconds), path],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=raise_priority)
-    # jack-record takes exact port names only: wire its inputs by hand.
-    mine = []
-    end = time.time() + 5
-    while len(mine) < 2 and time.time() < end:
-        mine = sorted(p for p in set(jack_ports("jack-record")) - before if ":in_" in p)
-        time.sleep(0.02)
-    for source, sink in zip(ports, mine):
-        run("jack_connect", source, sink)
-    proc.wait(timeout=seconds + 15)
+    Recorder(path, seconds, ports).wait()
     data, rate = read_wav(path)
+    return data, rate
+
+
+def read_float_wav(path):
+    """A 32-bit float WAV as written, into an (n, channels) float32 array and
+    its rate: read here rather than through a converter, so that NaN and Inf
+    reach the caller unchanged."""
+    with open(path, "rb") as f:
+        if f.read(4) != b"RIFF":
+            raise RuntimeError("%s is not a RIFF file" % path)
+        f.read(4)
+        if f.read(4) != b"WAVE":
+            raise RuntimeError("%s is not a WAVE file" % path)
+        fmt = None
+        while True:
+            head = f.read(8)
+            if len(head) < 8:
+                raise RuntimeError("%s has no data chunk" % path)
+            tag, size = head[:4], int.from_bytes(head[4:], "little")
+            if tag == b"fmt ":
+                body = f.read(size + (size & 1))
+                fmt = (int.from_bytes(body[0:2], "little"), int.from_bytes(body[2:4], "little"),
+                       int.from_bytes(body[4:8], "little"), int.from_bytes(body[14:16], "little"))
+                if fmt[0] == 0xFFFE:  # extensible: the sub-format's first two bytes are the tag
+                    fmt = (int.from_bytes(body[24:26], "little"),) + fmt[1:]
+            elif tag == b"data":
+                if fmt is None or fmt[0] != 3 or fmt[3] != 32:
+                    raise RuntimeError("%s is not 32-bit float: %s" % (path, fmt))
+                channels, rate = fmt[1], fmt[2]
+                offset, length = f.tell(), size
+                break
+            else:
+                f.seek(size + (size & 1), 1)
+    # A recorder stopped before it finished leaves the size unset: read to the end then.
+    rest = os.path.getsize(path) - offset
+    count = (length if 0 < length <= rest else rest) // 4
+    data = np.fromfile(path, dtype="<f4", count=count, offset=offset)
+    data = data[:len(data) // channels * channels].reshape(-1, channels)
     return data, rate
 
 
