@@ -190,7 +190,7 @@ private:
     const RowSpec* rows;
     std::size_t numRows;
     const ReverbParameter* parameters;
-    std::size_t numParameters;
+    [[maybe_unused]] std::size_t numParameters; // checked by build() in debug builds
     WidgetsOf widgetsOf;
 };
 

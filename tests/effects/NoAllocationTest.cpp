@@ -22,6 +22,7 @@ namespace
 thread_local bool countingHere = false;
 std::atomic<int> allocations { 0 };
 
+#if ZUN_CAN_REPLACE_NEW
 void* allocate (std::size_t size)
 {
     if (countingHere)
@@ -32,6 +33,7 @@ void* allocate (std::size_t size)
 
     throw std::bad_alloc();
 }
+#endif
 } // namespace
 
 #if ZUN_CAN_REPLACE_NEW
