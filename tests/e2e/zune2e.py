@@ -141,8 +141,22 @@ class Program:
         handled, from the message loop: keys sent before then reach the list
         itself, not the pop-up."""
         self.click(x, y)
-        return wait_until(lambda: self.stable_window("^menu$", settle=0.3), timeout,
-                          "the list at %d,%d opened no pop-up" % (x, y))
+        seen = []
+
+        def settled():
+            menu = self.stable_window("^menu$", settle=0.3)
+            seen.append(menu is not None or bool(self.find_titled("^menu$")))
+            return menu
+
+        try:
+            return wait_until(settled, timeout, "")
+        except RuntimeError:
+            # Tells a lost click from a pop-up that closed by itself (as it
+            # does when its program does not hold the keyboard focus).
+            focus = run("xdotool", "getwindowfocus", "-f", check=False).stdout.strip()
+            raise RuntimeError("the list at %d,%d opened no pop-up that stayed (a pop-up was %s; the keyboard "
+                               "focus is on window %s, the program's window is %s)"
+                               % (x, y, "seen" if any(seen) else "never seen", focus, self.window))
 
     def click_menu_row(self, menu, row, timeout=10.0):
         """Clicks row (0 the first; negative counts from the last) of the open
