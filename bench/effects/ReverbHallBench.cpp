@@ -7,6 +7,7 @@
 #include "effects/ReverbHallDSP.h"
 
 #include "support/BlockBench.h"
+#include "support/StereoFile.h"
 
 #include <benchmark/benchmark.h>
 
@@ -73,16 +74,7 @@ const bool fileBenchmarkRegistered = []
     if (path == nullptr)
         return false;
     std::vector<float> left, right;
-    if (FILE* f = std::fopen (path, "rb"))
-    {
-        float frame[2];
-        while (std::fread (frame, sizeof (float), 2, f) == 2)
-        {
-            left.push_back (frame[0]);
-            right.push_back (frame[1]);
-        }
-        std::fclose (f);
-    }
+    readStereoFloats (path, left, right);
     if (left.size() < kBlock)
         return false;
     benchmark::RegisterBenchmark ("BM_HallFile", BM_HallFile, left, right)->Unit (benchmark::kMillisecond);

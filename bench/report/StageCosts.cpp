@@ -25,6 +25,7 @@
 #include "effects/ReverbPlateDSP.h"
 #include "effects/ReverbRoomDSP.h"
 #include "effects/VoiceMorphEngine.h"
+#include "support/StereoFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -306,16 +307,7 @@ int runBlocks (int blocks, int warmup)
 int runFile (const char* path, int passes)
 {
     std::vector<float> l, r;
-    if (FILE* f = std::fopen (path, "rb"))
-    {
-        float frame[2];
-        while (std::fread (frame, sizeof (float), 2, f) == 2)
-        {
-            l.push_back (frame[0]);
-            r.push_back (frame[1]);
-        }
-        std::fclose (f);
-    }
+    readStereoFloats (path, l, r);
     const std::size_t frames = l.size() - l.size() % kBlock;
     if (frames == 0)
     {
