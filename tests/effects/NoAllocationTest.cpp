@@ -6,47 +6,16 @@
 #include "effects/ReverbEarefDSP.h"
 #include "effects/ReverbPlateDSP.h"
 #include "effects/VoiceMorphEngine.h"
-#include "support/ReplaceableNew.h"
+#include "support/AllocationCounter.h"
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <thread>
 
-namespace
-{
-// Counts allocations made by a thread while it has counting switched on.
-thread_local bool countingHere = false;
-std::atomic<int> allocations { 0 };
-
-#if ZUN_CAN_REPLACE_NEW
-void* allocate (std::size_t size)
-{
-    if (countingHere)
-        allocations.fetch_add (1, std::memory_order_relaxed);
-
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-
-    throw std::bad_alloc();
-}
-#endif
-} // namespace
-
-#if ZUN_CAN_REPLACE_NEW
-void* operator new (std::size_t size)
-{
-    return allocate (size);
-}
-void* operator new[] (std::size_t size) { return allocate (size); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-#endif
+// The shared counter, by the names the tests below use.
+using allocationcounter::allocations;
+using allocationcounter::countingHere;
 
 TEST (NoAllocation, TheCounterSeesAnAllocation)
 {
