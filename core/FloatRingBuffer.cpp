@@ -36,7 +36,10 @@ int FloatRingBuffer::availableFrom (int readIndex) const noexcept
 
 void FloatRingBuffer::serviceFlush() noexcept
 {
-    if (! flushRequested.exchange (false, std::memory_order_acq_rel))
+    // Read first: this runs for every frame, and an exchange is a locked
+    // instruction even when nothing was requested.
+    if (! flushRequested.load (std::memory_order_relaxed)
+        || ! flushRequested.exchange (false, std::memory_order_acq_rel))
         return;
 
     // Skip to where the producer stood at the request, unless this side has

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 
 namespace
 {
@@ -39,8 +40,9 @@ void BlockTrace::post (float dryLevel, float earlyLevel, float earlySend, float 
     }
 
     ring[w % capacity] = Line { { dryLevel, earlyLevel, earlySend, lateLevel } };
-    writeCount.store (w + 1, std::memory_order_release);
-    sem_post (&ready);
+    writeCount.store (w + 1, std::memory_order_seq_cst);
+    if (sleeping.load (std::memory_order_seq_cst) && sleeping.exchange (false, std::memory_order_seq_cst))
+        sem_post (&ready);
 }
 
 std::string BlockTrace::format (float dryLevel, float earlyLevel, float earlySend, float lateLevel)
@@ -72,12 +74,10 @@ void BlockTrace::run()
 {
     for (;;)
     {
-        while (sem_wait (&ready) != 0 && errno == EINTR)
-        {
-        }
         const bool stop = stopping.load (std::memory_order_acquire);
+        const bool any = drain();
 
-        if (drain())
+        if (any)
             std::fflush (stdout);
 
         // Taking the mutex once orders the read count's update before a
@@ -89,6 +89,31 @@ void BlockTrace::run()
 
         if (stop)
             return;
+
+        if (any)
+        {
+            // Lines are flowing: gather a period's worth (a flush or the stop
+            // request cuts the wait short).
+            timespec until {};
+            clock_gettime (CLOCK_REALTIME, &until);
+            until.tv_nsec += (long) writePeriodMs * 1000000L;
+            until.tv_sec += until.tv_nsec / 1000000000L;
+            until.tv_nsec %= 1000000000L;
+            while (sem_timedwait (&ready, &until) != 0 && errno == EINTR)
+            {
+            }
+            continue;
+        }
+
+        sleeping.store (true, std::memory_order_seq_cst);
+        if (readCount.load (std::memory_order_relaxed) == writeCount.load (std::memory_order_seq_cst)
+            && ! stopping.load (std::memory_order_acquire))
+        {
+            while (sem_wait (&ready) != 0 && errno == EINTR)
+            {
+            }
+        }
+        sleeping.store (false, std::memory_order_relaxed);
     }
 }
 

@@ -14,9 +14,13 @@
     thread wait for the output stream.
 
     The processing thread only stores the line's values in a fixed ring
-    (post(), lock-free, no allocation, no formatting) and posts a semaphore; a
-    writer thread of its own, asleep until then, formats and prints them. When the stream is so slow that the ring
-    fills up, further lines are dropped and counted rather than waited for.
+    (post(), lock-free, no allocation, no formatting); a writer thread of its
+    own formats and prints them. While lines keep coming the writer wakes once
+    every writePeriodMs and prints what has gathered, as a wake-up per block
+    would cost more than the line; once a period passes without a line it
+    sleeps until the next one, which wakes it at once. When the stream is so
+    slow that the ring fills up, further lines are dropped and counted rather
+    than waited for.
 
     The line is "kolvet DSP run : para - dryLevel=%f, earlyLevel=%f,
     early_send=%f, lateLevel=%f\n". */
@@ -27,6 +31,7 @@ public:
     using Sink = std::function<void (const char* line)>;
 
     static constexpr std::uint32_t capacity = 256; // lines, about 5 s of blocks at 48 kHz
+    static constexpr int writePeriodMs = 200;
 
     /** Lines go to sink, or to the standard output stream when it is empty. */
     explicit BlockTrace (Sink sink = {});
@@ -64,11 +69,14 @@ private:
     std::atomic<std::uint32_t> readCount { 0 };
     std::atomic<std::uint64_t> dropped { 0 };
 
-    // Counts posts, flush requests and the stop request. Posting one takes no
-    // lock, so the processing thread may; the writer sleeps on it between
-    // blocks instead of polling, and never wakes while no line comes.
+    // Wakes the writer for the first line after a quiet period, a flush or
+    // the stop request. Posting takes no lock, so the processing thread may.
     sem_t ready;
     std::atomic<bool> stopping { false };
+    // Set while the writer sleeps with nothing queued; the line that finds it
+    // set posts the semaphore. Both sides use sequentially consistent order,
+    // so either the writer sees the line or the line sees the writer asleep.
+    std::atomic<bool> sleeping { false };
 
     std::mutex mutex; // the writer's drained signal and flush() only, never the producer
     std::condition_variable drained;

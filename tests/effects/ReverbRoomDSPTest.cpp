@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -150,6 +152,52 @@ TEST (ReverbRoomDSP, TraceLinePerBlockEvenWithoutFrames)
                "kolvet DSP run : para - dryLevel=0.800000, earlyLevel=0.100000, early_send=0.200000, lateLevel=0.200000\n");
     EXPECT_EQ (trace.lines[1],
                "kolvet DSP run : para - dryLevel=0.500000, earlyLevel=0.100000, early_send=0.200000, lateLevel=0.000000\n");
+}
+
+// The writer gathers lines over a period and sleeps once none come: every line
+// still reaches the stream without a flush, in order, whether it arrives
+// while lines flow or just as the writer goes back to sleep.
+TEST (ReverbRoomDSP, TraceLinesReachTheStreamWithoutAFlush)
+{
+    TraceLines trace;
+    ReverbRoomDSP e (48000.0, trace.sink());
+    const auto waitFor = [&trace] (std::size_t count)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+        while (std::chrono::steady_clock::now() < until)
+        {
+            {
+                const std::lock_guard<std::mutex> lock (trace.mutex);
+                if (trace.lines.size() >= count)
+                    return true;
+            }
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+        return false;
+    };
+
+    for (int i = 0; i < 3; ++i)
+    {
+        e.setParameter (roomDryLevel, (float) (10 * (i + 1)));
+        processNothing (e);
+    }
+    ASSERT_TRUE (waitFor (3));
+
+    // Lines that come around the end of the writer's period, when it decides
+    // whether to sleep.
+    std::mt19937 random (7);
+    std::uniform_int_distribution<int> gap (BlockTrace::writePeriodMs - 20, BlockTrace::writePeriodMs + 60);
+    for (std::size_t n = 4; n <= 12; ++n)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (gap (random)));
+        processNothing (e);
+        ASSERT_TRUE (waitFor (n)) << "line " << n << " never reached the stream";
+    }
+
+    const std::lock_guard<std::mutex> lock (trace.mutex);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NE (trace.lines[(std::size_t) i].find ("dryLevel=0." + std::to_string (i + 1) + "00000"), std::string::npos)
+            << trace.lines[(std::size_t) i];
 }
 
 // A stalled output stream must not hold up the blocks: lines beyond the ring
