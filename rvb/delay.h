@@ -139,8 +139,9 @@ inline modoffset modoffsetof (float moddepth, float mod, std::int32_t modsize) n
         pos = 0.0f;
     if (pos > maxpos)
         pos = maxpos;
-    const float whole = std::floor (pos);
-    return { static_cast<std::int32_t> (whole), pos - whole };
+    // pos is in [0, maxpos] here, where truncation is the floor.
+    const auto whole = static_cast<std::int32_t> (pos);
+    return { whole, pos - static_cast<float> (whole) };
 }
 
 inline modread modreadat (const modoffset& o, std::int32_t readindex, std::int32_t length) noexcept

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace rvb
 {
@@ -122,6 +123,85 @@ void earlyref_f::mute()
 }
 
 //==============================================================================
+namespace
+{
+
+typedef float v4f __attribute__ ((vector_size (16)));
+
+// The tap line over n frames: x[t] goes in, out[t] is tapsum() after it. Where
+// no tap reaches the three oldest samples, four frames go in before their sums
+// are taken (none of the four overwrites what an earlier one reads), and the
+// four sums, whose taps lie side by side in the line, are formed lane by lane
+// in the same order as one frame's.
+void tapstage (delayline_f& line, const float* x, const float* gains, const std::int32_t* offsets,
+               std::int32_t count, float* out, std::int32_t n)
+{
+    const std::int32_t length = line.length;
+    if (length <= 0)
+    {
+        for (std::int32_t t = 0; t < n; ++t)
+            out[t] = 0.0f;
+        return;
+    }
+    float* const buffer = line.buffer;
+    std::int32_t index = line.index;
+
+    bool grouped = length >= 4;
+    for (std::int32_t k = 0; k < count; ++k)
+        grouped = grouped && offsets[k] >= 0 && offsets[k] <= length - 4;
+
+    std::int32_t t = 0;
+    if (grouped)
+        for (; t + 4 <= n; t += 4)
+        {
+            std::int32_t first = 0;
+            for (std::int32_t j = 0; j < 4; ++j)
+            {
+                if (--index < 0)
+                    index += length;
+                buffer[index] = x[t + j];
+                if (j == 0)
+                    first = index;
+            }
+            // Lane i holds frame t + 3 - i, which reads q - 3 + i for q the
+            // first frame's position.
+            v4f sum = { 0.0f, 0.0f, 0.0f, 0.0f };
+            for (std::int32_t k = 0; k < count; ++k)
+            {
+                std::int32_t q = first + offsets[k];
+                if (q >= length)
+                    q -= length;
+                v4f v;
+                if (q >= 3)
+                    std::memcpy (&v, buffer + q - 3, sizeof v);
+                else
+                    for (int i = 0; i < 4; ++i)
+                    {
+                        const std::int32_t p = q - 3 + i;
+                        v[i] = buffer[p < 0 ? p + length : p];
+                    }
+                const float g = gains[k];
+                const v4f gv = { g, g, g, g };
+                sum += gv * v;
+            }
+            out[t] = sum[3];
+            out[t + 1] = sum[2];
+            out[t + 2] = sum[1];
+            out[t + 3] = sum[0];
+        }
+    line.index = index;
+    for (; t < n; ++t)
+    {
+        line.process (x[t]);
+        out[t] = tapsum (line, gains, offsets, count);
+    }
+}
+
+} // namespace
+
+// The tap sums of a block come first (four frames at a time, see tapstage());
+// the rest of the model then goes frame by frame, its filters in locals, both
+// sides in one loop so that their independent steps overlap.
 void earlyref_f::process (const float* inL, const float* inR, float* outL, float* outR, std::int32_t count)
 {
     if (count <= 0)
@@ -134,36 +214,54 @@ void earlyref_f::process (const float* inL, const float* inR, float* outL, float
     const std::int32_t nL = taplineL.length > 0 ? tapcountL : 0;
     const std::int32_t nR = taplineR.length > 0 ? tapcountR : 0;
 
-    for (std::int32_t i = 0; i < count; ++i)
+    float* const xl = blockin[0];
+    float* const xr = blockin[1];
+    float* const tl = blocktaps[0];
+    float* const tr = blocktaps[1];
+    biquad_f cl = crossapL, cr = crossapR, dl = diffusionapL, dr = diffusionapR;
+    iir_1st_f ll = outlpfL, lr = outlpfR, hl = outhpfL, hr = outhpfR;
+    for (std::int32_t offset = 0; offset < count; offset += kBlockFrames)
     {
-        // Read the frame's inputs once, so writing the outputs first is safe even
-        // when the caller processes in place.
-        const float xl = inL[i];
-        const float xr = inR[i];
+        const std::int32_t n = std::min (kBlockFrames, count - offset);
+        // The inputs are read first, so the caller may process in place.
+        for (std::int32_t t = 0; t < n; ++t)
+        {
+            xl[t] = inL[offset + t];
+            xr[t] = inR[offset + t];
+        }
+        tapstage (taplineL, xl, gL, oL, nL, tl, n);
+        tapstage (taplineR, xr, gR, oR, nR, tr, n);
 
-        float yl = dry * drydelayL.process (xl);
-        float yr = dry * drydelayR.process (xr);
+        for (std::int32_t t = 0; t < n; ++t)
+        {
+            float yl = dry * drydelayL.process (xl[t]);
+            float yr = dry * drydelayR.process (xr[t]);
 
-        taplineL.process (xl);
-        taplineR.process (xr);
-        float L = tapsum (taplineL, gL, oL, nL);
-        float R = tapsum (taplineR, gR, oR, nR);
-        L = wetdelayL.process (L);
-        R = wetdelayR.process (R);
+            const float L = wetdelayL.process (tl[t]);
+            const float R = wetdelayR.process (tr[t]);
 
-        const float crossL = crossapL.process (crossdelayRL.process (R + xr));
-        float zL = diffusionapL.process (wet1 * L + wet2 * crossL);
-        zL = outlpfL.process (outhpfL.process (zL));
-        yl += zL;
+            const float crossL = cl.process (crossdelayRL.process (R + xr[t]));
+            float zL = dl.process (wet1 * L + wet2 * crossL);
+            zL = ll.process (hl.process (zL));
+            yl += zL;
 
-        const float crossR = crossapR.process (crossdelayLR.process (L + xl));
-        float zR = diffusionapR.process (wet2 * crossR + wet1 * R);
-        zR = outlpfR.process (outhpfR.process (zR));
-        yr += zR;
+            const float crossR = cr.process (crossdelayLR.process (L + xl[t]));
+            float zR = dr.process (wet2 * crossR + wet1 * R);
+            zR = lr.process (hr.process (zR));
+            yr += zR;
 
-        outL[i] = yl;
-        outR[i] = yr;
+            outL[offset + t] = yl;
+            outR[offset + t] = yr;
+        }
     }
+    crossapL = cl;
+    crossapR = cr;
+    diffusionapL = dl;
+    diffusionapR = dr;
+    outlpfL = ll;
+    outlpfR = lr;
+    outhpfL = hl;
+    outhpfR = hr;
 }
 
 //==============================================================================

@@ -119,6 +119,11 @@ private:
 
     // Tap delays as whole samples, cached so the sample loop does no conversion.
     std::vector<std::int32_t> tapoffsetL, tapoffsetR;
+
+    // Per-frame values of one block of process().
+    static constexpr std::int32_t kBlockFrames = 256;
+    float blockin[2][kBlockFrames] = {};
+    float blocktaps[2][kBlockFrames] = {};
 };
 
 } // namespace rvb

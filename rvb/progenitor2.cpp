@@ -206,35 +206,54 @@ modoffset offsetvia (const allpassm_f& a, const allpassm_f& owner, const modoffs
     return a.sharesoffsetwith (owner) ? shared : a.offsetfor (mod);
 }
 
-// One input all-pass over a block: allpassm_f::process frame by frame with
-// its current feedback set to feedback + sign x nd[t], the read positions
-// given. The record's fields live in locals for the block.
-void inputstage (allpassm_f& a, float* x, const modoffset* offsets, const float* nd, float sign, std::int32_t n)
+// A left and a right input all-pass over a block: allpassm_f::process frame
+// by frame with its current feedback set to feedback + sign x nd[t], the read
+// positions given, the records' fields in locals for the block. The two run
+// in one loop because their steps do not depend on each other and so overlap.
+void inputstagepair (allpassm_f& a, float* x, const modoffset* offsets, float sign, allpassm_f& b, float* y,
+                     const modoffset* offsetsb, float signb, const float* nd, std::int32_t n)
 {
-    float* const buffer = a.buffer;
-    const std::int32_t length = a.length;
-    const float feedback = a.feedback;
-    std::int32_t ri = a.readindex;
-    std::int32_t wi = a.writeindex;
-    float z1 = a.z1;
-    float g = a.currentfeedback;
+    float* const buffera = a.buffer;
+    float* const bufferb = b.buffer;
+    const std::int32_t lengtha = a.length;
+    const std::int32_t lengthb = b.length;
+    const float feedbacka = a.feedback;
+    const float feedbackb = b.feedback;
+    std::int32_t ria = a.readindex, rib = b.readindex;
+    std::int32_t wia = a.writeindex, wib = b.writeindex;
+    float z1a = a.z1, z1b = b.z1;
+    float ga = a.currentfeedback, gb = b.currentfeedback;
     for (std::int32_t t = 0; t < n; ++t)
     {
-        const modread m = modreadat (offsets[t], ri, length);
-        z1 = flush ((buffer[m.r0] - z1) * (1.0f - m.frac) + buffer[m.r1]);
-        if (++ri >= length)
-            ri = 0;
-        g = feedback + sign * nd[t];
-        const float w = z1 * g + x[t];
-        buffer[wi] = w;
-        x[t] = z1 - g * w;
-        if (++wi >= length)
-            wi = 0;
+        const modread ma = modreadat (offsets[t], ria, lengtha);
+        const modread mb = modreadat (offsetsb[t], rib, lengthb);
+        z1a = flush ((buffera[ma.r0] - z1a) * (1.0f - ma.frac) + buffera[ma.r1]);
+        z1b = flush ((bufferb[mb.r0] - z1b) * (1.0f - mb.frac) + bufferb[mb.r1]);
+        if (++ria >= lengtha)
+            ria = 0;
+        if (++rib >= lengthb)
+            rib = 0;
+        ga = feedbacka + sign * nd[t];
+        gb = feedbackb + signb * nd[t];
+        const float wa = z1a * ga + x[t];
+        const float wb = z1b * gb + y[t];
+        buffera[wia] = wa;
+        bufferb[wib] = wb;
+        x[t] = z1a - ga * wa;
+        y[t] = z1b - gb * wb;
+        if (++wia >= lengtha)
+            wia = 0;
+        if (++wib >= lengthb)
+            wib = 0;
     }
-    a.readindex = ri;
-    a.writeindex = wi;
-    a.z1 = z1;
-    a.currentfeedback = g;
+    a.readindex = ria;
+    a.writeindex = wia;
+    a.z1 = z1a;
+    a.currentfeedback = ga;
+    b.readindex = rib;
+    b.writeindex = wib;
+    b.z1 = z1b;
+    b.currentfeedback = gb;
 }
 
 // One diffuser over a block: allpass_f::process frame by frame.
@@ -282,8 +301,8 @@ void progenitor2_f::processblock (const float* inL, const float* inR, float* out
     for (int k = 0; k < 10; ++k)
     {
         const float s = (k % 2 == 0) ? -1.0f : 1.0f;
-        inputstage (inputapL[k], blockx[0], s < 0.0f ? blockminus : blockplus, blocknd, 1.0f, n);
-        inputstage (inputapR[k], blockx[1], blockplus, blocknd, s, n);
+        inputstagepair (inputapL[k], blockx[0], s < 0.0f ? blockminus : blockplus, 1.0f, inputapR[k], blockx[1],
+                        blockplus, s, blocknd, n);
     }
 
     std::copy (blockx[0], blockx[0] + n, blockd[0]);

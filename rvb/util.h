@@ -19,8 +19,10 @@ inline float flush (float v) noexcept
 {
     std::uint32_t bits;
     std::memcpy (&bits, &v, sizeof bits);
-    const std::uint32_t exponent = bits & 0x7f800000u;
-    return (exponent == 0u || exponent == 0x7f800000u) ? 0.0f : v;
+    // Shifted out of the sign, the exponent field is on top: zero/subnormal
+    // and Inf/NaN are its two ends, which the wrapping subtraction puts above
+    // the bound in one comparison.
+    return (bits << 1) - 0x01000000u < 0xfe000000u ? v : 0.0f;
 }
 
 // True for zero and normal values (the values the flush rule lets through).
