@@ -29,6 +29,25 @@ ZunmerkvaleApplication::MainWindow::MainWindow (const juce::String& name)
     setResizable (true, true);
     centreWithSize (getWidth(), getHeight());
     setVisible (true);
+
+    // On X11, JUCE drops a window's drawing buffer after three seconds without
+    // a paint, and the paint that makes a new one sends the window's bounds to
+    // the window manager again. The manager's answer, a ConfigureNotify, is
+    // taken for the window being moved, which closes any pop-up open over it:
+    // a list clicked in a window that has been still (with "No Audio" nothing
+    // moves) would flash its pop-up and close it. A pixel painted every second
+    // keeps the buffer.
+    startTimer (keepPaintingMs);
+}
+
+ZunmerkvaleApplication::MainWindow::~MainWindow()
+{
+    stopTimer();
+}
+
+void ZunmerkvaleApplication::MainWindow::timerCallback()
+{
+    repaint (0, 0, 1, 1);
 }
 
 void ZunmerkvaleApplication::MainWindow::closeButtonPressed()

@@ -19,13 +19,21 @@ public:
     void anotherInstanceStarted (const juce::String&) override {}
     void systemRequestedQuit() override { quit(); }
 
-    class MainWindow : public juce::DocumentWindow
+    class MainWindow : public juce::DocumentWindow,
+                       private juce::Timer
     {
     public:
         explicit MainWindow (const juce::String& name);
+        ~MainWindow() override;
         void closeButtonPressed() override;
 
+        /** How often the window repaints one pixel of itself, so that it
+            never goes long without a paint. */
+        static constexpr int keepPaintingMs = 1000;
+
     private:
+        void timerCallback() override;
+
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
     };
 

@@ -226,13 +226,16 @@ class State:
 
 
 state = State()
-events = []                 # (wall time, kind, detail, state after)
+events = []                 # (wall time, kind, detail, state after, wall time the action began)
 rss = []                    # (wall time, VmRSS in kB, phase)
 panel_shots = set()
 
 
-def log_event(kind, detail):
-    events.append((time.time(), kind, detail, state.copy()))
+def log_event(kind, detail, began=None):
+    """Logs what an action did once it is done; began is when it was started
+    (its first click), by default now."""
+    now = time.time()
+    events.append((now, kind, detail, state.copy(), now if began is None else began))
 
 
 def sample_rss(phase):
@@ -277,36 +280,47 @@ def set_source(name):
     log_event("source", name)
 
 
+# Each action below notes when it began: the program acts on its click, which
+# comes well before the action can be logged (a click is followed by a 0.3 s
+# pause and the time xdotool takes, a choice by the wait for its log line),
+# and with the output queue nearly empty (a silent input device) the change
+# is heard sooner than that. The output is not judged from there on.
 def set_stage(slot, index):
+    began = time.time()
     program.choose_stage(slot, state.stages[slot], index)
     state.stages[slot] = index
-    log_event("stage", "slot %d: %s" % (slot + 1, STAGE_NAMES[index]))
+    log_event("stage", "slot %d: %s" % (slot + 1, STAGE_NAMES[index]), began)
 
 
 def toggle_processing():
+    began = time.time()
     program.click(12, 250)                           # "Process Enable"
     state.processing = not state.processing
-    log_event("process", "on" if state.processing else "off")
+    log_event("process", "on" if state.processing else "off", began)
 
 
 def talk_on():
+    began = time.time()
     program.click(20, 15)                            # "Talk to Remote Zunmerkvale"
     state.talk = True
-    log_event("talk", "on")
+    log_event("talk", "on", began)
+    began = time.time()
     program.click(328, 15)                           # "Connect"
     zune2e.wait_until(established, 10, "Connect reached no peer on 127.0.0.1:%d" % TALK_PORT)
     state.connected = True
-    log_event("talk", "connected")
+    log_event("talk", "connected", began)
 
 
 def talk_off():
+    began = time.time()
     program.click(328, 15)                           # "Disconnect"
     zune2e.wait_until(lambda: not established(), 10, "Disconnect left the connection open")
     state.connected = False
-    log_event("talk", "disconnected")
+    log_event("talk", "disconnected", began)
+    began = time.time()
     program.click(20, 15)
     state.talk = False
-    log_event("talk", "off")
+    log_event("talk", "off", began)
 
 
 def exercise_panel(button, moves):
@@ -443,9 +457,9 @@ finally:
     program.kill()
     with open(os.path.join(artefacts, "soak-events.log"), "w") as f:
         t0 = events[0][0] if events else 0
-        for t, kind, detail, s in events:
-            f.write("%9.3f %-13s %-50s source=%s stages=%s process=%s talk=%s connected=%s\n"
-                    % (t - t0, kind, detail, s.source, s.stages, s.processing, s.talk, s.connected))
+        for t, kind, detail, s, began in events:
+            f.write("%9.3f %-13s %-50s source=%s stages=%s process=%s talk=%s connected=%s began=%.3f\n"
+                    % (t - t0, kind, detail, s.source, s.stages, s.processing, s.talk, s.connected, began - t0))
     with open(os.path.join(artefacts, "soak-rss.csv"), "w") as f:
         f.write("seconds,vmrss_kb,phase\n")
         for t, kb, phase in rss:
@@ -486,14 +500,14 @@ def frame_at(t):
 # - "Process Enable": 1.0 s, the queue's content plus the switch itself;
 # - talk: 2.5 s, for the connection, the peer's round trip and the queue that
 #   the returned blocks fill.
-# Every window also starts 0.3 s before its event is logged, for the clicks
-# that lead to it.
+# Every window also starts 0.3 s before the action began (its first click),
+# for the recorder's alignment with the wall clock.
 POST = {"source-start": 2.5, "source": 2.5, "stage": 1.5, "process": 1.0, "talk": 2.5}
 excluded = np.zeros(n, dtype=bool)
 transparent = np.zeros(n, dtype=bool)
 tight_bound = np.zeros(n, dtype=np.float32)
 quiet_ok = np.zeros(n, dtype=bool)
-for k, (t, kind, detail, s) in enumerate(events):
+for k, (t, kind, detail, s, began) in enumerate(events):
     t_next = events[k + 1][0] if k + 1 < len(events) else soak_start + n / rate
     a, b = max(0, frame_at(t)), min(n, frame_at(t_next))
     if b > a:
@@ -508,7 +522,7 @@ for k, (t, kind, detail, s) in enumerate(events):
         quiet_ok[a:b] = not (s.source in FILES and talk_fine and
                              (not s.processing or all(x in NEVER_SILENT for x in s.stages)))
     if kind in POST:
-        excluded[max(0, frame_at(t - 0.3)):max(0, min(n, frame_at(t + POST[kind])))] = True
+        excluded[max(0, frame_at(began - 0.3)):max(0, min(n, frame_at(t + POST[kind])))] = True
 # The recorder's ports are wired one after the other while it already runs.
 excluded[:rate // 2] = True
 
@@ -567,7 +581,7 @@ else:
         failures.append("resident memory grew from %d kB to %d kB during the soak" % (first_max, last_max))
 
 counts = {}
-for _, kind, _, _ in events:
+for _, kind, _, _, _ in events:
     counts[kind] = counts.get(kind, 0) + 1
 print("actions:", ", ".join("%s %d" % kv for kv in sorted(counts.items())))
 if failures:
