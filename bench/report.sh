@@ -6,7 +6,7 @@
 #
 # BUILD_DIR defaults to build/release. The full run takes several minutes (each stage
 # 3000 timed blocks, the decoders 5 rounds, the reverbs against sox 5 passes, the
-# running program 60 s twice); --quick takes about two (500 blocks, 2 rounds, 2
+# running program 60 s three times); --quick takes about two (500 blocks, 2 rounds, 2
 # passes, 15 s). Run it on an idle machine, ideally pinned away from other work
 # (e.g. `taskset -c 2-7 bash bench/report.sh`): the benchmarks run on the last core
 # of the set it is given (ZUN_BENCH_CPU overrides). The running program is measured
@@ -71,14 +71,14 @@ ZUN_SOX_TSV="$rows" bash "$here/bench/effects/reverbs_vs_sox.sh" "$build" "$pass
 echo "MP3 decoder against ffmpeg and mpg123 ($rounds rounds)" >&2
 ZUN_MP3_TSV="$rows" bash "$here/bench/mp3/run_vs_ffmpeg.sh" "$build" "$rounds" >&2
 
-echo "the running program, $seconds s with no stage and $seconds s with two reverbs" >&2
+echo "the running program, $seconds s each with no stage, the two lightest and the two heaviest reverbs" >&2
 (
     # The services' clean-up waits for the servers it stops, which reports their signal:
     # the status of this part is that of the measurements alone.
     set +e
     source "$here/scripts/test-services.sh"
     status=0
-    for stages in none reverbs; do
+    for stages in none light reverbs; do
         /usr/bin/python3 "$here/bench/report/program_cost.py" "$build/Zunmerkvale" "$out/program-$stages" \
             "$seconds" "$stages" || status=1
     done

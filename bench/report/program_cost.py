@@ -1,14 +1,15 @@
 #!/usr/bin/env python3
 """CPU use of the running program: a 48 kHz stereo file plays through "Hall Reverb"
-in slot 1 and "Room Reverb" in slot 2 (or, with STAGES "none", through no stage),
-"Process Enable" on, on the JACK dummy
-server, while the window shows under a virtual display. The program's CPU time
+in slot 1 and "Room Reverb" in slot 2, the heaviest pair (STAGES "reverbs"), through
+"Early Reverb" and "Plate Reverb", the lightest (STAGES "light"), or through no
+stage (STAGES "none"), "Process Enable" on, on the JACK dummy server, while the
+window shows under a virtual display. The program's CPU time
 (utime + stime of /proc/PID/stat, all its threads) is read at the start and the
 end of a measuring period and given as a share of one core, with the busiest
 threads beside it. The window is then closed as a user closes it, and the
 program's own log line at shutdown gives the processing steps and the longest.
 
-    program_cost.py EXE ARTEFACT_DIR SECONDS [reverbs|none]
+    program_cost.py EXE ARTEFACT_DIR SECONDS [reverbs|light|none]
 
 Expects DISPLAY and JACK_DEFAULT_SERVER from scripts/test-services.sh. Prints
 tab-separated lines for bench/report.sh:
@@ -55,7 +56,9 @@ zune2e.run("sox", "-n", "-r", "48000", "-c", "2", "-b", "16", wav,
 program = zune2e.Program(exe, artefacts, "program-cost", raised=False)
 try:
     program.start_file_playback(wav)
-    chosen = ((1, 71, 2), (2, 206, 4)) if stages == "reverbs" else ()     # "Hall Reverb", "Room Reverb"
+    # (slot, where its list is, how many rows down): "Hall Reverb" 2, "Room Reverb" 4,
+    # "Early Reverb" 1, "Plate Reverb" 3.
+    chosen = {"reverbs": ((1, 71, 2), (2, 206, 4)), "light": ((1, 71, 1), (2, 206, 3))}.get(stages, ())
     for _, x, downs in chosen:
         program.click(x, 290)
         time.sleep(0.4)

@@ -56,8 +56,9 @@ for name, seconds, ours, mpg123, ffmpeg, ff_med, ff_best, mp_med, mp_best in mp3
               names.get(name, name), seconds, ours, seconds * 1e3 / ours, float(ffmpeg), float(ff_med), float(ff_best),
               float(mpg123), float(mp_med), float(mp_best)))
 for stages, cpu, seconds, steps, worst in program:
-    what = ("Program: file source, \"Hall Reverb\" then \"Room Reverb\", Process Enable" if stages == "reverbs"
-            else "Program: file source, both slots \"No Process\", Process Enable")
+    what = {"reverbs": "Program: file source, \"Hall Reverb\" then \"Room Reverb\", Process Enable",
+            "light": "Program: file source, \"Early Reverb\" then \"Plate Reverb\", Process Enable",
+            }.get(stages, "Program: file source, both slots \"No Process\", Process Enable")
     busiest = ", ".join("%s %s %%" % (n, s) for n, s in threads[stages][:4])
     print("| %s | **%s %%** of one core over %.0f s | worst step %s ms (of %s steps, whole run) | | target < 5 %%; "
           "busiest threads: %s |" % (what, cpu, float(seconds), worst, steps, busiest))
