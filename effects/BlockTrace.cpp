@@ -95,11 +95,11 @@ void BlockTrace::run()
             // Lines are flowing: gather a period's worth (a flush or the stop
             // request cuts the wait short).
             timespec until {};
-            clock_gettime (CLOCK_REALTIME, &until);
+            clock_gettime (CLOCK_MONOTONIC, &until);
             until.tv_nsec += (long) writePeriodMs * 1000000L;
             until.tv_sec += until.tv_nsec / 1000000000L;
             until.tv_nsec %= 1000000000L;
-            while (sem_timedwait (&ready, &until) != 0 && errno == EINTR)
+            while (sem_clockwait (&ready, CLOCK_MONOTONIC, &until) != 0 && errno == EINTR)
             {
             }
             continue;

@@ -148,7 +148,7 @@ TEST_P (ReverbHallRoomGolden, OutputIsBitIdenticalToTheCapturedRun)
     }
     else
     {
-        ReverbRoomDSP e (c.rate);
+        ReverbRoomDSP e (c.rate, [] (const char*) {}); // its trace lines are not under test
         hash = render (e, c.parameters);
     }
     EXPECT_EQ (hash, c.expectedHash);
