@@ -3,40 +3,15 @@
 // to the engine's plumbing must leave every output bit as it was.
 #include "effects/ReverbEarefDSP.h"
 
+#include "support/GoldenOutput.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 namespace
 {
-// A fixed integer generator, so the input is the same on every library.
-struct Lcg
-{
-    std::uint32_t state = 12345u;
-    float next()
-    {
-        state = state * 1664525u + 1013904223u;
-        return (float) ((double) (state >> 8) / 8388608.0 - 1.0);
-    }
-};
-
-struct Fnv
-{
-    std::uint64_t hash = 14695981039346656037ull;
-    void add (float v)
-    {
-        std::uint32_t bits;
-        std::memcpy (&bits, &v, sizeof bits);
-        for (int b = 0; b < 4; ++b)
-        {
-            hash ^= (bits >> (8 * b)) & 0xffu;
-            hash *= 1099511628211ull;
-        }
-    }
-};
-
 struct Step
 {
     int blocks;
@@ -47,8 +22,8 @@ struct Step
 std::uint64_t renderSteps (const std::vector<Step>& steps, std::vector<float>& probe)
 {
     ReverbEarefDSP e (48000.0);
-    Lcg gen;
-    Fnv fnv;
+    golden::Lcg gen { 12345u };
+    golden::Fnv fnv;
     std::vector<float> l (1024), r (1024), ol (1024), orr (1024);
     const float* in[2] { l.data(), r.data() };
     float* out[2] { ol.data(), orr.data() };
@@ -64,8 +39,9 @@ std::uint64_t renderSteps (const std::vector<Step>& steps, std::vector<float>& p
         {
             for (std::size_t i = 0; i < 1024; ++i)
             {
-                l[i] = gen.next();
-                r[i] = gen.next();
+                // Inputs span [-1, 1): doubling is exact, so the recorded input stands.
+                l[i] = 2.0f * gen.next();
+                r[i] = 2.0f * gen.next();
             }
             e.process (in, out, 1024);
             for (std::size_t i = 0; i < 1024; ++i)

@@ -8,10 +8,11 @@
 #include "effects/RoomPresets.h"
 #include "rvb/util.h"
 
+#include "support/GoldenOutput.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <array>
 #include <iterator>
 #include <ostream>
@@ -21,32 +22,6 @@
 
 namespace
 {
-// A fixed integer generator, so the input is the same on every library.
-struct Lcg
-{
-    std::uint32_t state = 2024u;
-    float next()
-    {
-        state = state * 1664525u + 1013904223u;
-        return (float) ((double) (state >> 8) / 16777216.0 - 0.5);
-    }
-};
-
-struct Fnv
-{
-    std::uint64_t hash = 14695981039346656037ull;
-    void add (float v)
-    {
-        std::uint32_t bits;
-        std::memcpy (&bits, &v, sizeof bits);
-        for (int b = 0; b < 4; ++b)
-        {
-            hash ^= (bits >> (8 * b)) & 0xffu;
-            hash *= 1099511628211ull;
-        }
-    }
-};
-
 enum class Engine
 {
     hall,
@@ -104,8 +79,8 @@ std::uint64_t render (E& engine, const std::vector<std::pair<std::uint32_t, floa
     constexpr int noiseFrames = 96000;
     constexpr int tailFrames = 48000;
     const std::uint32_t sizes[] { 1024, 700, 77, 1, 190, 256, 513 };
-    Lcg gen;
-    Fnv fnv;
+    golden::Lcg gen { 2024u };
+    golden::Fnv fnv;
     std::vector<float> l (1024), r (1024), ol (1024), orr (1024);
     const float* in[2] { l.data(), r.data() };
     float* out[2] { ol.data(), orr.data() };
