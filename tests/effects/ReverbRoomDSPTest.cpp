@@ -1,6 +1,7 @@
 #include "effects/ReverbRoomDSP.h"
 #include "rvb/util.h"
 #include "support/Signals.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -161,19 +162,14 @@ TEST (ReverbRoomDSP, TraceLinesReachTheStreamWithoutAFlush)
 {
     TraceLines trace;
     ReverbRoomDSP e (48000.0, trace.sink());
-    const auto waitFor = [&trace] (std::size_t count)
+    const auto arrived = [&trace] (std::size_t count)
     {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds (20);
-        while (std::chrono::steady_clock::now() < until)
-        {
-            {
-                const std::lock_guard<std::mutex> lock (trace.mutex);
-                if (trace.lines.size() >= count)
-                    return true;
-            }
-            std::this_thread::sleep_for (std::chrono::milliseconds (2));
-        }
-        return false;
+        return waitFor ([&trace, count]
+                        {
+                            const std::lock_guard<std::mutex> lock (trace.mutex);
+                            return trace.lines.size() >= count;
+                        },
+                        20000);
     };
 
     for (int i = 0; i < 3; ++i)
@@ -181,7 +177,7 @@ TEST (ReverbRoomDSP, TraceLinesReachTheStreamWithoutAFlush)
         e.setParameter (roomDryLevel, (float) (10 * (i + 1)));
         processNothing (e);
     }
-    ASSERT_TRUE (waitFor (3));
+    ASSERT_TRUE (arrived (3));
 
     // Lines that come around the end of the writer's period, when it decides
     // whether to sleep.
@@ -191,7 +187,7 @@ TEST (ReverbRoomDSP, TraceLinesReachTheStreamWithoutAFlush)
     {
         std::this_thread::sleep_for (std::chrono::milliseconds (gap (random)));
         processNothing (e);
-        ASSERT_TRUE (waitFor (n)) << "line " << n << " never reached the stream";
+        ASSERT_TRUE (arrived (n)) << "line " << n << " never reached the stream";
     }
 
     const std::lock_guard<std::mutex> lock (trace.mutex);
