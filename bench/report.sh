@@ -6,8 +6,8 @@
 #
 # BUILD_DIR defaults to build/release. The full run takes several minutes (each stage
 # 3000 timed blocks, the decoders 5 rounds, the reverbs against sox 5 passes, the
-# running program 60 s three times); --quick takes about two (500 blocks, 2 rounds, 2
-# passes, 15 s). Run it on an idle machine, ideally pinned away from other work
+# running program 60 s eight times); --quick takes about two (500 blocks, 2 rounds, 2
+# passes, 15 s each run once). Run it on an idle machine, ideally pinned away from other work
 # (e.g. `taskset -c 2-7 bash bench/report.sh`): the benchmarks run on the last core
 # of the set it is given (ZUN_BENCH_CPU overrides). The running program is measured
 # under a virtual display and a JACK dummy server (scripts/test-services.sh, with
@@ -26,7 +26,7 @@ for arg in "$@"; do
         *) build="$(mkdir -p "$arg" && cd "$arg" && pwd)" ;;
     esac
 done
-if (( quick )); then blocks=500 rounds=2 passes=2 seconds=15; else blocks=3000 rounds=5 passes=5 seconds=60; fi
+if (( quick )); then blocks=500 rounds=2 passes=2 seconds=15 runs=1; else blocks=3000 rounds=5 passes=5 seconds=60 runs=3; fi
 warmup=200
 
 missing=()
@@ -71,17 +71,25 @@ ZUN_SOX_TSV="$rows" bash "$here/bench/effects/reverbs_vs_sox.sh" "$build" "$pass
 echo "MP3 decoder against ffmpeg and mpg123 ($rounds rounds)" >&2
 ZUN_MP3_TSV="$rows" bash "$here/bench/mp3/run_vs_ffmpeg.sh" "$build" "$rounds" >&2
 
-echo "the running program, $seconds s each with no stage, the two lightest and the two heaviest reverbs" >&2
+echo "the running program, $seconds s each: no stage once, the two lightest and the two heaviest" \
+     "reverbs $runs times, and the heaviest once more on a display that reports no refresh rate" >&2
 (
     # The services' clean-up waits for the servers it stops, which reports their signal:
     # the status of this part is that of the measurements alone.
     set +e
     source "$here/scripts/test-services.sh"
     status=0
-    for stages in none light reverbs; do
-        /usr/bin/python3 "$here/bench/report/program_cost.py" "$build/Zunmerkvale" "$out/program-$stages" \
-            "$seconds" "$stages" || status=1
+    measure() {     # STAGES LABEL
+        /usr/bin/python3 "$here/bench/report/program_cost.py" "$build/Zunmerkvale" "$out/program-$2" \
+            "$seconds" "$1" "$2" || status=1
+    }
+    measure none none
+    for stages in light reverbs; do
+        for _ in $(seq "$runs"); do measure "$stages" "$stages"; done
     done
+    zun_display_rate 0 >&2
+    measure reverbs reverbs-norate
+    zun_display_rate 60 >&2
     exit $status
 ) >>"$rows"
 

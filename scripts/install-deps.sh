@@ -13,7 +13,7 @@ packages=(
 if [ "${1:-}" = "--tests" ]; then
     packages+=(
         googletest libgtest-dev libgmock-dev libbenchmark-dev
-        xvfb openbox x11-utils xdotool wmctrl imagemagick
+        xvfb openbox x11-utils x11-xserver-utils xdotool wmctrl imagemagick
         jackd2 jack-tools sox python3 python3-numpy iproute2 socat
         clang-14 libclang-rt-14-dev
     )

@@ -3,18 +3,21 @@
 in slot 1 and "Room Reverb" in slot 2, the heaviest pair (STAGES "reverbs"), through
 "Early Reverb" and "Plate Reverb", the lightest (STAGES "light"), or through no
 stage (STAGES "none"), "Process Enable" on, on the JACK dummy server, while the
-window shows under a virtual display. The program's CPU time
+window shows under a virtual display (which scripts/test-services.sh gives a
+60 Hz mode, as a monitor has). The program's CPU time
 (utime + stime of /proc/PID/stat, all its threads) is read at the start and the
 end of a measuring period and given as a share of one core, with the busiest
 threads beside it. The window is then closed as a user closes it, and the
 program's own log line at shutdown gives the processing steps and the longest.
 
-    program_cost.py EXE ARTEFACT_DIR SECONDS [reverbs|light|none]
+    program_cost.py EXE ARTEFACT_DIR SECONDS [reverbs|light|none [LABEL]]
 
 Expects DISPLAY and JACK_DEFAULT_SERVER from scripts/test-services.sh. Prints
-tab-separated lines for bench/report.sh:
-    program <TAB> stages <TAB> cpu_percent <TAB> seconds <TAB> steps <TAB> worst_step_ms
-    thread <TAB> stages <TAB> name <TAB> cpu_percent"""
+tab-separated lines for bench/report.sh, under LABEL (default: the stages), so
+that repeated runs of one set-up can be told from another set-up of the same
+stages:
+    program <TAB> label <TAB> cpu_percent <TAB> seconds <TAB> steps <TAB> worst_step_ms
+    thread <TAB> label <TAB> name <TAB> cpu_percent"""
 import os
 import re
 import sys
@@ -25,6 +28,7 @@ import zune2e  # noqa: E402
 
 exe, artefacts, seconds = sys.argv[1], os.path.abspath(sys.argv[2]), float(sys.argv[3])
 stages = sys.argv[4] if len(sys.argv) > 4 else "reverbs"
+label = sys.argv[5] if len(sys.argv) > 5 else stages
 os.makedirs(artefacts, exist_ok=True)
 tick = os.sysconf("SC_CLK_TCK")
 
@@ -92,10 +96,10 @@ log = program.log_text()
 m = re.search(r"Processing thread: (\d+) steps, worst step ([0-9.]+) ms", log)
 if m is None:
     zune2e.fail("no step line in the log (exit code %s):\n%s" % (code, log[-2000:]))
-print("program\t%s\t%.2f\t%.1f\t%s\t%s" % (stages, 100.0 * (after - before) / tick / elapsed, elapsed, m.group(1), m.group(2)))
+print("program\t%s\t%.2f\t%.1f\t%s\t%s" % (label, 100.0 * (after - before) / tick / elapsed, elapsed, m.group(1), m.group(2)))
 per_thread = []
 for tid, (name, ticks) in after_threads.items():
     start = before_threads.get(tid, (name, 0))[1]
     per_thread.append((100.0 * (ticks - start) / tick / elapsed, name))
 for share, name in sorted(per_thread, reverse=True)[:5]:
-    print("thread\t%s\t%s\t%.2f" % (stages, name, share))
+    print("thread\t%s\t%s\t%.2f" % (label, name, share))

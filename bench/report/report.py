@@ -14,7 +14,6 @@ ap.add_argument("--quick", default="0")
 args = ap.parse_args()
 
 blocks, sox, mp3, program = [], {}, [], []
-threads = collections.defaultdict(list)
 for line in open(args.rows):
     f = line.rstrip("\n").split("\t")
     if f[0] == "block":
@@ -24,9 +23,10 @@ for line in open(args.rows):
     elif f[0] == "mp3":
         mp3.append(f[1:])
     elif f[0] == "program":
-        program.append(f[1:])
+        program.append(f[1:] + [[]])
     elif f[0] == "thread":
-        threads[f[1]].append(f[2:])
+        # A run's threads follow its own program line.
+        program[-1][-1].append(f[2:])
 
 
 def cost(us):
@@ -55,13 +55,31 @@ for name, seconds, ours, mpg123, ffmpeg, ff_med, ff_best, mp_med, mp_best in mp3
           "`mpg123` %.1f ms: **%.2f×** (best %.2f×) |" % (
               names.get(name, name), seconds, ours, seconds * 1e3 / ours, float(ffmpeg), float(ff_med), float(ff_best),
               float(mpg123), float(mp_med), float(mp_best)))
-for stages, cpu, seconds, steps, worst in program:
+# Runs of one set-up, in the order they ran; the set-up's figure is their median.
+runs = collections.OrderedDict()
+for label, cpu, seconds, steps, worst, busy in program:
+    runs.setdefault(label, []).append((float(cpu), float(seconds), int(steps), float(worst), busy))
+for label, measured in runs.items():
     what = {"reverbs": "Program: file source, \"Hall Reverb\" then \"Room Reverb\", Process Enable",
+            "reverbs-norate": "Program: file source, \"Hall Reverb\" then \"Room Reverb\", Process Enable, on "
+                              "Xvfb's own mode, which reports no refresh rate (JUCE then repaints at 100 Hz)",
             "light": "Program: file source, \"Early Reverb\" then \"Plate Reverb\", Process Enable",
-            }.get(stages, "Program: file source, both slots \"No Process\", Process Enable")
-    busiest = ", ".join("%s %s %%" % (n, s) for n, s in threads[stages][:4])
-    print("| %s | **%s %%** of one core over %.0f s | worst step %s ms (of %s steps, whole run) | | target < 5 %%; "
-          "busiest threads: %s |" % (what, cpu, float(seconds), worst, steps, busiest))
+            }.get(label, "Program: file source, both slots \"No Process\", Process Enable")
+    shares = sorted(m[0] for m in measured)
+    median = shares[len(shares) // 2] if len(shares) % 2 else sum(shares[len(shares) // 2 - 1:len(shares) // 2 + 1]) / 2
+    if len(measured) > 1:
+        cpu = "**%.2f %%** of one core, median of %d runs of %.0f s (%s)" % (
+            median, len(measured), measured[0][1], ", ".join("%.2f" % m[0] for m in measured))
+    else:
+        cpu = "**%.2f %%** of one core over %.0f s" % (median, measured[0][1])
+    worst = max(m[3] for m in measured)
+    steps = sum(m[2] for m in measured)
+    # The busiest threads of the run nearest the median.
+    nearest = min(range(len(measured)), key=lambda k: abs(measured[k][0] - median))
+    busiest = ", ".join("%s %s %%" % (n, s) for n, s in measured[nearest][4][:4])
+    aim = "for comparison" if label.endswith("-norate") else "target < 5 %"
+    print("| %s | %s | worst step %.3f ms (of %d steps, whole runs) | | %s; busiest threads: %s |" % (
+        what, cpu, worst, steps, aim, busiest))
 
 print()
 print("Stage rows: a fresh engine per row at 48 kHz, %s untimed warm-up blocks, then %s blocks timed one by one "
@@ -69,5 +87,6 @@ print("Stage rows: a fresh engine per row at 48 kHz, %s untimed warm-up blocks, 
       "percentage is of the block's 21.3 ms. Rows with a comma are heavy presets from the stages' benchmarks; "
       "the chain runs the two heaviest default stages one after the other with the dispatcher's copy-back. "
       "Decoders: per-pass CPU time with start-up taken out, medians of the rounds. Program: utime + stime "
-      "from /proc/PID/stat; the worst step is the program's own log line at shutdown.%s"
+      "from /proc/PID/stat, on a virtual display given a 60 Hz mode as a monitor has (unless the row says "
+      "otherwise); the worst step is the program's own log line at shutdown.%s"
       % (warmup, n_blocks, args.cpu, " Quick mode: fewer blocks, rounds and seconds." if args.quick == "1" else ""))
