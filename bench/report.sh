@@ -6,7 +6,7 @@
 #
 # BUILD_DIR defaults to build/release. The full run takes several minutes (each stage
 # 3000 timed blocks, the decoders 5 rounds, the reverbs against sox 5 passes, the
-# running program 60 s eight times); --quick takes about two (500 blocks, 2 rounds, 2
+# running program 60 s ten times); --quick takes about two (500 blocks, 2 rounds, 2
 # passes, 15 s each run once). Run it on an idle machine, ideally pinned away from other work
 # (e.g. `taskset -c 2-7 bash bench/report.sh`): the benchmarks run on the last core
 # of the set it is given (ZUN_BENCH_CPU overrides). The running program is measured
@@ -71,25 +71,29 @@ ZUN_SOX_TSV="$rows" bash "$here/bench/effects/reverbs_vs_sox.sh" "$build" "$pass
 echo "MP3 decoder against ffmpeg and mpg123 ($rounds rounds)" >&2
 ZUN_MP3_TSV="$rows" bash "$here/bench/mp3/run_vs_ffmpeg.sh" "$build" "$rounds" >&2
 
-echo "the running program, $seconds s each: no stage once, the two lightest and the two heaviest" \
-     "reverbs $runs times, and the heaviest once more on a display that reports no refresh rate" >&2
+echo "the running program, $seconds s each: no stage once, the two lightest reverbs $runs times, and" \
+     "the two heaviest $runs times, each time also on a display that reports no refresh rate" >&2
 (
     # The services' clean-up waits for the servers it stops, which reports their signal:
     # the status of this part is that of the measurements alone.
     set +e
-    source "$here/scripts/test-services.sh"
+    source "$here/scripts/test-services.sh" >&2
     status=0
-    measure() {     # STAGES LABEL
-        /usr/bin/python3 "$here/bench/report/program_cost.py" "$build/Zunmerkvale" "$out/program-$2" \
+    measure() {     # STAGES LABEL RUN
+        /usr/bin/python3 "$here/bench/report/program_cost.py" "$build/Zunmerkvale" "$out/program-$2-$3" \
             "$seconds" "$1" "$2" || status=1
     }
-    measure none none
-    for stages in light reverbs; do
-        for _ in $(seq "$runs"); do measure "$stages" "$stages"; done
+    measure none none 1
+    for run in $(seq "$runs"); do measure light light "$run"; done
+    # With and without a refresh rate in turn, so that both see the same spells of
+    # the machine's other load.
+    for run in $(seq "$runs"); do
+        measure reverbs reverbs "$run"
+        if zun_display_rate 0; then
+            measure reverbs reverbs-norate "$run"
+            zun_display_rate 60 || status=1
+        fi
     done
-    zun_display_rate 0 >&2
-    measure reverbs reverbs-norate
-    zun_display_rate 60 >&2
     exit $status
 ) >>"$rows"
 

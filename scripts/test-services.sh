@@ -18,38 +18,37 @@ zun_stop_services() {
 trap zun_stop_services EXIT
 
 # Xvfb's own screen mode carries no timing, so the display reports no refresh
-# rate and JUCE falls back to repainting windows at 100 Hz; a monitor reports
-# its rate. zun_display_rate HZ gives the virtual display a mode of its own size
-# that runs at HZ, as a monitor's does; 0 goes back to Xvfb's own mode. Only
-# for a display these services started, which runs with -noreset: a server that
+# rate and JUCE 7.0.5 runs each window's vertical-blank timer, which sends out
+# the waiting repaints, at a 100 Hz fallback; a monitor reports its rate.
+# zun_display_rate HZ gives the virtual display a mode of its own size that runs
+# at HZ, as a monitor's does; 0 goes back to Xvfb's own mode. It fails (status 1,
+# saying why on stderr) when the mode could not be set, and it acts only on a
+# display these services started, which runs with -noreset: a server that
 # resets when its last client leaves would forget the mode as xrandr exits.
 zun_display_width=1280
 zun_display_height=1024
-
 zun_display_started=0
 
 zun_display_rate() {
     local hz=$1 output
-    (( zun_display_started )) || { echo "== $DISPLAY was already running: its refresh rate is left as it is"; return 0; }
-    command -v xrandr >/dev/null || { echo "== xrandr is missing: the virtual display reports no refresh rate"; return 0; }
-    output=$(xrandr 2>/dev/null | awk '/ connected/ { print $1; exit }')
-    [ -n "$output" ] || return 0
-    if [ "$hz" = 0 ]; then
-        xrandr --output "$output" --mode "${zun_display_width}x${zun_display_height}" || true
-        return 0
+    (( zun_display_started )) || { echo "== $DISPLAY was already running: its refresh rate is left as it is" >&2; return 1; }
+    command -v xrandr >/dev/null || { echo "== xrandr is missing: the virtual display reports no refresh rate" >&2; return 1; }
+    output=$(xrandr 2>/dev/null | awk '/ connected/ { print $1; exit }') || output=
+    [ -n "$output" ] || { echo "== xrandr found no output on $DISPLAY" >&2; return 1; }
+    local name="${zun_display_width}x${zun_display_height}"
+    if [ "$hz" != 0 ]; then
+        # A monitor's blanking around the picture; a client reads only the rate,
+        # the pixel clock over the totals.
+        local w=$zun_display_width h=$zun_display_height
+        local htotal=$((w + 160)) vtotal=$((h + 30)) clock
+        name="zun-${hz}hz"
+        clock=$(awk -v a=$htotal -v b=$vtotal -v r="$hz" 'BEGIN { printf "%.6f", a * b * r / 1e6 }')
+        if ! xrandr 2>/dev/null | grep -q "^ *$name "; then
+            xrandr --newmode "$name" "$clock" $w $((w + 48)) $((w + 80)) $htotal $h $((h + 3)) $((h + 10)) $vtotal +hsync -vsync 2>/dev/null
+            xrandr --addmode "$output" "$name" 2>/dev/null
+        fi
     fi
-    # A monitor's blanking around the picture; a client reads only the rate,
-    # the pixel clock over the totals.
-    local w=$zun_display_width h=$zun_display_height name="zun-${hz}hz"
-    local htotal=$((w + 160)) vtotal=$((h + 30))
-    local clock
-    clock=$(awk -v a=$htotal -v b=$vtotal -v r="$hz" 'BEGIN { printf "%.6f", a * b * r / 1e6 }')
-    if ! xrandr | grep -q "^ *$name "; then
-        xrandr --newmode "$name" "$clock" $w $((w + 48)) $((w + 80)) $htotal $h $((h + 3)) $((h + 10)) $vtotal +hsync -vsync 2>/dev/null || true
-        xrandr --addmode "$output" "$name" 2>/dev/null || true
-    fi
-    xrandr --output "$output" --mode "$name" || echo "== the virtual display kept its mode without a refresh rate"
-    return 0
+    xrandr --output "$output" --mode "$name" >&2 || { echo "== the virtual display's mode $name could not be set" >&2; return 1; }
 }
 
 if ! xdpyinfo >/dev/null 2>&1; then
@@ -58,7 +57,7 @@ if ! xdpyinfo >/dev/null 2>&1; then
     zun_display_started=1
     for _ in $(seq 300); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
     xdpyinfo >/dev/null 2>&1 || { echo "== the virtual display $DISPLAY did not start:"; tail -20 "/tmp/zun-xvfb${DISPLAY#:}.log"; }
-    zun_display_rate 60
+    zun_display_rate 60 || true
     openbox >/tmp/zun-openbox.log 2>&1 &
     zun_service_pids+=($!)
 fi

@@ -4,7 +4,7 @@ in slot 1 and "Room Reverb" in slot 2, the heaviest pair (STAGES "reverbs"), thr
 "Early Reverb" and "Plate Reverb", the lightest (STAGES "light"), or through no
 stage (STAGES "none"), "Process Enable" on, on the JACK dummy server, while the
 window shows under a virtual display (which scripts/test-services.sh gives a
-60 Hz mode, as a monitor has). The program's CPU time
+60 Hz mode, as a monitor has; the rate it had is part of the result). The program's CPU time
 (utime + stime of /proc/PID/stat, all its threads) is read at the start and the
 end of a measuring period and given as a share of one core, with the busiest
 threads beside it. The window is then closed as a user closes it, and the
@@ -16,8 +16,10 @@ Expects DISPLAY and JACK_DEFAULT_SERVER from scripts/test-services.sh. Prints
 tab-separated lines for bench/report.sh, under LABEL (default: the stages), so
 that repeated runs of one set-up can be told from another set-up of the same
 stages:
-    program <TAB> label <TAB> cpu_percent <TAB> seconds <TAB> steps <TAB> worst_step_ms
-    thread <TAB> label <TAB> name <TAB> cpu_percent"""
+    program <TAB> label <TAB> cpu_percent <TAB> seconds <TAB> steps <TAB> worst_step_ms <TAB> display_hz
+    thread <TAB> label <TAB> name <TAB> cpu_percent
+display_hz is the display's refresh rate as xrandr reads it while the program
+runs (0 for a display that reports none, ? when xrandr cannot tell)."""
 import os
 import re
 import sys
@@ -40,6 +42,19 @@ def cpu_ticks(stat_path):
     name = text[text.index("(") + 1:text.rindex(")")]
     fields = text[text.rindex(")") + 2:].split()
     return name, int(fields[11]) + int(fields[12])     # utime, stime
+
+
+def display_rate():
+    """The refresh rate of the current mode, from the starred entry of xrandr."""
+    try:
+        listing = zune2e.run("xrandr", "--current").stdout
+    except (OSError, zune2e.subprocess.SubprocessError):
+        return "?"
+    for line in listing.splitlines():
+        for field in line.split()[1:]:
+            if "*" in field:
+                return field.strip("*+")
+    return "?"
 
 
 def threads(pid):
@@ -87,6 +102,7 @@ try:
     _, after = cpu_ticks("/proc/%d/stat" % pid)
     elapsed = time.monotonic() - t0
     after_threads = threads(pid)
+    rate = display_rate()
     program.screenshot("program-cost.png")
     code = program.close()
 finally:
@@ -96,7 +112,8 @@ log = program.log_text()
 m = re.search(r"Processing thread: (\d+) steps, worst step ([0-9.]+) ms", log)
 if m is None:
     zune2e.fail("no step line in the log (exit code %s):\n%s" % (code, log[-2000:]))
-print("program\t%s\t%.2f\t%.1f\t%s\t%s" % (label, 100.0 * (after - before) / tick / elapsed, elapsed, m.group(1), m.group(2)))
+print("program\t%s\t%.2f\t%.1f\t%s\t%s\t%s" % (label, 100.0 * (after - before) / tick / elapsed, elapsed, m.group(1), m.group(2),
+                                             rate))
 per_thread = []
 for tid, (name, ticks) in after_threads.items():
     start = before_threads.get(tid, (name, 0))[1]

@@ -57,16 +57,37 @@ for name, seconds, ours, mpg123, ffmpeg, ff_med, ff_best, mp_med, mp_best in mp3
               float(mpg123), float(mp_med), float(mp_best)))
 # Runs of one set-up, in the order they ran; the set-up's figure is their median.
 runs = collections.OrderedDict()
-for label, cpu, seconds, steps, worst, busy in program:
-    runs.setdefault(label, []).append((float(cpu), float(seconds), int(steps), float(worst), busy))
+for label, cpu, seconds, steps, worst, rate, busy in program:
+    runs.setdefault(label, []).append((float(cpu), float(seconds), int(steps), float(worst), busy, rate))
+
+
+def display(rates):
+    """What the display's rate was while the runs of one row ran."""
+    named = []
+    for rate in dict.fromkeys(rates):
+        try:
+            hz = float(rate)
+        except ValueError:
+            named.append("a display whose refresh rate xrandr could not read")
+            continue
+        named.append("a display at %.0f Hz" % hz if hz > 0 else
+                     "a display that reports no refresh rate (JUCE's vertical-blank timer then runs at 100 Hz)")
+    return " / ".join(named)
+
+
+def median_of(values):
+    ordered = sorted(values)
+    half = len(ordered) // 2
+    return ordered[half] if len(ordered) % 2 else (ordered[half - 1] + ordered[half]) / 2
+
+
 for label, measured in runs.items():
-    what = {"reverbs": "Program: file source, \"Hall Reverb\" then \"Room Reverb\", Process Enable",
-            "reverbs-norate": "Program: file source, \"Hall Reverb\" then \"Room Reverb\", Process Enable, on "
-                              "Xvfb's own mode, which reports no refresh rate (JUCE then repaints at 100 Hz)",
-            "light": "Program: file source, \"Early Reverb\" then \"Plate Reverb\", Process Enable",
-            }.get(label, "Program: file source, both slots \"No Process\", Process Enable")
-    shares = sorted(m[0] for m in measured)
-    median = shares[len(shares) // 2] if len(shares) % 2 else sum(shares[len(shares) // 2 - 1:len(shares) // 2 + 1]) / 2
+    stages = label.split("-")[0]
+    what = {"reverbs": "file source, \"Hall Reverb\" then \"Room Reverb\"",
+            "light": "file source, \"Early Reverb\" then \"Plate Reverb\"",
+            }.get(stages, "file source, both slots \"No Process\"")
+    what = "Program: %s, Process Enable, on %s" % (what, display(m[5] for m in measured))
+    median = median_of(m[0] for m in measured)
     if len(measured) > 1:
         cpu = "**%.2f %%** of one core, median of %d runs of %.0f s (%s)" % (
             median, len(measured), measured[0][1], ", ".join("%.2f" % m[0] for m in measured))
@@ -87,6 +108,6 @@ print("Stage rows: a fresh engine per row at 48 kHz, %s untimed warm-up blocks, 
       "percentage is of the block's 21.3 ms. Rows with a comma are heavy presets from the stages' benchmarks; "
       "the chain runs the two heaviest default stages one after the other with the dispatcher's copy-back. "
       "Decoders: per-pass CPU time with start-up taken out, medians of the rounds. Program: utime + stime "
-      "from /proc/PID/stat, on a virtual display given a 60 Hz mode as a monitor has (unless the row says "
-      "otherwise); the worst step is the program's own log line at shutdown.%s"
+      "from /proc/PID/stat, under a virtual display that is given a 60 Hz mode as a monitor has, or none "
+      "where the row says so; the worst step is the program's own log line at shutdown.%s"
       % (warmup, n_blocks, args.cpu, " Quick mode: fewer blocks, rounds and seconds." if args.quick == "1" else ""))
