@@ -3,7 +3,7 @@
 
     report.py ROWS.tsv [--cpu N] [--quick 0|1]"""
 import argparse
-import collections
+import statistics
 
 BLOCK_US = 1024 / 48000.0 * 1e6     # one 1024-frame block at 48 kHz
 
@@ -56,7 +56,7 @@ for name, seconds, ours, mpg123, ffmpeg, ff_med, ff_best, mp_med, mp_best in mp3
               names.get(name, name), seconds, ours, seconds * 1e3 / ours, float(ffmpeg), float(ff_med), float(ff_best),
               float(mpg123), float(mp_med), float(mp_best)))
 # Runs of one set-up, in the order they ran; the set-up's figure is their median.
-runs = collections.OrderedDict()
+runs = {}
 for label, cpu, seconds, steps, worst, rate, busy in program:
     runs.setdefault(label, []).append((float(cpu), float(seconds), int(steps), float(worst), busy, rate))
 
@@ -75,19 +75,13 @@ def display(rates):
     return " / ".join(named)
 
 
-def median_of(values):
-    ordered = sorted(values)
-    half = len(ordered) // 2
-    return ordered[half] if len(ordered) % 2 else (ordered[half - 1] + ordered[half]) / 2
-
-
 for label, measured in runs.items():
     stages = label.split("-")[0]
     what = {"reverbs": "file source, \"Hall Reverb\" then \"Room Reverb\"",
             "light": "file source, \"Early Reverb\" then \"Plate Reverb\"",
             }.get(stages, "file source, both slots \"No Process\"")
     what = "Program: %s, Process Enable, on %s" % (what, display(m[5] for m in measured))
-    median = median_of(m[0] for m in measured)
+    median = statistics.median(m[0] for m in measured)
     if len(measured) > 1:
         cpu = "**%.2f %%** of one core, median of %d runs of %.0f s (%s)" % (
             median, len(measured), measured[0][1], ", ".join("%.2f" % m[0] for m in measured))
