@@ -124,16 +124,12 @@ void fdnrev_f::setloopdiffusion (float x)
 
 void fdnrev_f::setoutputlpf (float hz)
 {
-    outputlpf = clampfrequency (hz);
-    outlpfL.setlowpass (outputlpf, getfiltersamplerate());
-    outlpfR.setlowpass (outputlpf, getfiltersamplerate());
+    setfilters (outputlpf, hz, &iir_1st_f::setlowpass, outlpfL, outlpfR);
 }
 
 void fdnrev_f::setoutputhpf (float hz)
 {
-    outputhpf = clampfrequency (hz);
-    outhpfL.sethighpass (outputhpf, getfiltersamplerate());
-    outhpfR.sethighpass (outputhpf, getfiltersamplerate());
+    setfilters (outputhpf, hz, &iir_1st_f::sethighpass, outhpfL, outhpfR);
 }
 
 //==============================================================================

@@ -37,16 +37,8 @@ void nrev_f::sizebaselines()
     revbase_f::applyrateandsize();
     const float f = getscaledsamplerate() / nrevreferencerate;
     const std::int32_t spread = scaledlength (nrevstereospread, f);
-    for (int i = 0; i < numcombs; ++i)
-    {
-        combL[i].setsize (leftlength (nrevcomblengths[i], f));
-        combR[i].setsize (rightlength (nrevcomblengths[i], f, spread));
-    }
-    for (int j = 0; j < numallpasses; ++j)
-    {
-        allpassL[j].setsize (leftlength (nrevallpasslengths[j], f));
-        allpassR[j].setsize (rightlength (nrevallpasslengths[j], f, spread));
-    }
+    sizetwins (combL, combR, nrevcomblengths, f, spread);
+    sizetwins (allpassL, allpassR, nrevallpasslengths, f, spread);
 }
 
 void nrev_f::rederivecoefficients()
@@ -178,16 +170,8 @@ void nrevb_f::applyrateandsize()
     sizebaselines();
     const float f = getscaledsamplerate() / nrevreferencerate;
     const std::int32_t spread = scaledlength (nrevstereospread, f);
-    for (int i = 0; i < numcombsB; ++i)
-    {
-        combBL[i].setsize (leftlength (nrevbcomblengths[i], f));
-        combBR[i].setsize (rightlength (nrevbcomblengths[i], f, spread));
-    }
-    for (int j = 0; j < numallpassesB; ++j)
-    {
-        allpassBL[j].setsize (leftlength (nrevballpasslengths[j], f));
-        allpassBR[j].setsize (rightlength (nrevballpasslengths[j], f, spread));
-    }
+    sizetwins (combBL, combBR, nrevbcomblengths, f, spread);
+    sizetwins (allpassBL, allpassBR, nrevballpasslengths, f, spread);
     // After the further lines are sized, so all 36 combs get their decay from
     // their new lengths.
     rederivecoefficients();

@@ -13,6 +13,7 @@
 #include "rvb/filter.h"
 #include "rvb/revbase.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace rvb
@@ -129,6 +130,17 @@ protected:
     // Length of a left line and of its right twin (with the stereo spread).
     std::int32_t leftlength (std::int32_t reference, float f);
     std::int32_t rightlength (std::int32_t reference, float f, std::int32_t spread);
+    // Sizes each left line and its right twin from the reference length table.
+    template <typename Line, std::size_t N>
+    void sizetwins (Line (&left)[N], Line (&right)[N], const std::int32_t (&reference)[N], float f,
+                    std::int32_t spread)
+    {
+        for (std::size_t i = 0; i < N; ++i)
+        {
+            left[i].setsize (leftlength (reference[i], f));
+            right[i].setsize (rightlength (reference[i], f, spread));
+        }
+    }
 };
 
 //==============================================================================

@@ -330,61 +330,32 @@ void progenitor_f::process (const float* inL, const float* inR, float* outL, flo
 }
 
 //==============================================================================
-void progenitor_f::setrt60 (float seconds)
+void progenitor_f::setdecaysetting (float& field, float value)
 {
-    rt60 = seconds;
+    field = value;
     updatedecay();
 }
 
-void progenitor_f::setdecay0 (float g)
-{
-    decay0 = g;
-    updatedecay();
-}
-
-void progenitor_f::setdecay1 (float g)
-{
-    decay1 = g;
-    updatedecay();
-}
-
-void progenitor_f::setdecay2 (float g)
-{
-    decay2 = g;
-    updatedecay();
-}
-
-void progenitor_f::setdecay3 (float g)
-{
-    decay3 = g;
-    updatedecay();
-}
-
-void progenitor_f::setdecayfactor (float f)
-{
-    decayfactor = f;
-    updatedecay();
-}
+void progenitor_f::setrt60 (float seconds) { setdecaysetting (rt60, seconds); }
+void progenitor_f::setdecay0 (float g) { setdecaysetting (decay0, g); }
+void progenitor_f::setdecay1 (float g) { setdecaysetting (decay1, g); }
+void progenitor_f::setdecay2 (float g) { setdecaysetting (decay2, g); }
+void progenitor_f::setdecay3 (float g) { setdecaysetting (decay3, g); }
+void progenitor_f::setdecayfactor (float f) { setdecaysetting (decayfactor, f); }
 
 void progenitor_f::setdccutfreq (float hz)
 {
-    dccutfreq = clampfrequency (hz);
-    dccutL.setcutfreq (dccutfreq, getfiltersamplerate());
-    dccutR.setcutfreq (dccutfreq, getfiltersamplerate());
+    setfilters (dccutfreq, hz, &dccut_f::setcutfreq, dccutL, dccutR);
 }
 
 void progenitor_f::setinputlpf (float hz)
 {
-    inputlpf = clampfrequency (hz);
-    inputlpfL.setlowpass (inputlpf, getfiltersamplerate());
-    inputlpfR.setlowpass (inputlpf, getfiltersamplerate());
+    setfilters (inputlpf, hz, &iir_1st_f::setlowpass, inputlpfL, inputlpfR);
 }
 
 void progenitor_f::setdamp (float hz)
 {
-    damp = clampfrequency (hz);
-    dampL.setlowpass (damp, getfiltersamplerate());
-    dampR.setlowpass (damp, getfiltersamplerate());
+    setfilters (damp, hz, &iir_1st_f::setlowpass, dampL, dampR);
 }
 
 void progenitor_f::setoutputdamp (float hz)
@@ -474,14 +445,12 @@ void progenitor_f::setspin2 (float hz)
 
 void progenitor_f::setspinlimit (float hz)
 {
-    spinlimit = clampfrequency (hz);
-    lfo1lpf.setlowpass (spinlimit, getfiltersamplerate());
+    setfilters (spinlimit, hz, &iir_1st_f::setlowpass, lfo1lpf);
 }
 
 void progenitor_f::setspin2limit (float hz)
 {
-    spin2limit = clampfrequency (hz);
-    lfo2lpf.setlowpass (spin2limit, getfiltersamplerate());
+    setfilters (spin2limit, hz, &iir_1st_f::setlowpass, lfo2lpf);
 }
 
 void progenitor_f::setwander (float depth)

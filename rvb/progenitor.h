@@ -186,6 +186,8 @@ protected:
     bool reservedprimemode = true;
 
 private:
+    // Stores one of the decay settings and re-derives the decays from it.
+    void setdecaysetting (float& field, float value);
     void setoutputlpfs();
     void setboostlpfs();
     // Within the records' reserved capacities the re-size allocates nothing.

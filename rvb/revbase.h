@@ -80,6 +80,16 @@ public:
     virtual std::int32_t scaledprimelength (float length, float factor);
     virtual std::int32_t scaledprimelength (std::int32_t length, float factor);
 
+    // Stores clampfrequency (hz) in `field` and hands it, with the filter rate,
+    // to each of the filters through `set` (a frequency-and-rate setter), in order.
+    template <typename Filter, typename... More>
+    void setfilters (float& field, float hz, void (Filter::*set) (float, float), Filter& first, More&... more)
+    {
+        field = clampfrequency (hz);
+        (first.*set) (field, getfiltersamplerate());
+        ((more.*set) (field, getfiltersamplerate()), ...);
+    }
+
     //==========================================================================
     std::int32_t initialdelay = 0;
     delay_f drydelayL, drydelayR;
@@ -97,6 +107,10 @@ public:
     bool primemode = true;
     bool muteonchange = false;
     std::int32_t reverbtype = 0;
+
+private:
+    // setsamplerate and setsizefactor: a value <= 0 or not finite is ignored.
+    void changerateorsize (float& field, float value);
 };
 
 } // namespace rvb

@@ -147,28 +147,22 @@ void strev_f::setrt60 (float seconds)
 
 void strev_f::setdccutfreq (float hz)
 {
-    dccutfreq = clampfrequency (hz);
-    dccut.setcutfreq (dccutfreq, getfiltersamplerate());
+    setfilters (dccutfreq, hz, &dccut_f::setcutfreq, dccut);
 }
 
 void strev_f::setinputlpf (float hz)
 {
-    inputlpf = clampfrequency (hz);
-    inputfilter.setlowpass (inputlpf, getfiltersamplerate());
+    setfilters (inputlpf, hz, &iir_1st_f::setlowpass, inputfilter);
 }
 
 void strev_f::setdamp (float hz)
 {
-    damp = clampfrequency (hz);
-    dampL.setlowpass (damp, getfiltersamplerate());
-    dampR.setlowpass (damp, getfiltersamplerate());
+    setfilters (damp, hz, &iir_1st_f::setlowpass, dampL, dampR);
 }
 
 void strev_f::setoutputlpf (float hz)
 {
-    outputlpf = clampfrequency (hz);
-    outlpfL.setlowpass (outputlpf, getfiltersamplerate());
-    outlpfR.setlowpass (outputlpf, getfiltersamplerate());
+    setfilters (outputlpf, hz, &iir_1st_f::setlowpass, outlpfL, outlpfR);
 }
 
 void strev_f::setinputdiffusion1 (float x)
@@ -224,9 +218,7 @@ void strev_f::setspindiff (float hz)
 
 void strev_f::setspinlimit (float hz)
 {
-    spinlimit = clampfrequency (hz);
-    lfo1lpf.setlowpass (spinlimit, getfiltersamplerate());
-    lfo2lpf.setlowpass (spinlimit, getfiltersamplerate());
+    setfilters (spinlimit, hz, &iir_1st_f::setlowpass, lfo1lpf, lfo2lpf);
 }
 
 void strev_f::setwander (float x)
