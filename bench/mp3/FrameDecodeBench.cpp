@@ -24,14 +24,38 @@ std::vector<uint8_t> loadBenchFile()
     return std::vector<uint8_t> ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
 }
 
-void BM_Mp3DecodeFile (benchmark::State& state)
+// The file's bytes, read once; null, with the benchmark skipped, when no file is named.
+const std::vector<uint8_t>* benchFile (benchmark::State& state)
 {
     static const std::vector<uint8_t> data = loadBenchFile();
     if (data.empty())
     {
         state.SkipWithError ("set ZUN_MP3_BENCH_FILE (an MPEG audio file to decode)");
-        return;
+        return nullptr;
     }
+    return &data;
+}
+
+// Decodes the frame found from pos on into pcm; returns its samples per channel.
+// frameBytes becomes the bytes it took (0 when no frame is left), hz its rate
+// when it gave samples.
+int decodeAt (Mp3Decoder& dec, const std::vector<uint8_t>& data, size_t pos, std::vector<int16_t>& pcm, int& frameBytes,
+              int& hz)
+{
+    Mp3FrameInfo info;
+    const int n = mp3DecodeFrame (&dec, data.data() + pos, static_cast<int> (data.size() - pos), pcm.data(), &info);
+    frameBytes = info.frameBytes;
+    if (n > 0)
+        hz = info.hz;
+    return n;
+}
+
+void BM_Mp3DecodeFile (benchmark::State& state)
+{
+    const std::vector<uint8_t>* file = benchFile (state);
+    if (file == nullptr)
+        return;
+    const std::vector<uint8_t>& data = *file;
     static Mp3Decoder dec;
     std::vector<int16_t> pcm (mp3MaxSamplesPerFrame * 2);
     double audioSeconds = 0.0;
@@ -45,14 +69,12 @@ void BM_Mp3DecodeFile (benchmark::State& state)
         int hz = 1;
         while (pos < data.size())
         {
-            Mp3FrameInfo info;
-            const int n = mp3DecodeFrame (&dec, data.data() + pos, static_cast<int> (data.size() - pos), pcm.data(), &info);
-            if (info.frameBytes == 0)
+            int frameBytes = 0;
+            const int n = decodeAt (dec, data, pos, pcm, frameBytes, hz);
+            if (frameBytes == 0)
                 break;
-            pos += static_cast<size_t> (info.frameBytes);
+            pos += static_cast<size_t> (frameBytes);
             samples += n;
-            if (n > 0)
-                hz = info.hz;
         }
         benchmark::DoNotOptimize (pcm.data());
         audioSeconds = double (samples) / hz;
@@ -73,12 +95,10 @@ BENCHMARK (BM_Mp3DecodeFile)->Unit (benchmark::kMillisecond)->UseRealTime()->Min
 // 1024 frames of output.
 void BM_Mp3DecodeBlock (benchmark::State& state)
 {
-    static const std::vector<uint8_t> data = loadBenchFile();
-    if (data.empty())
-    {
-        state.SkipWithError ("set ZUN_MP3_BENCH_FILE (an MPEG audio file to decode)");
+    const std::vector<uint8_t>* file = benchFile (state);
+    if (file == nullptr)
         return;
-    }
+    const std::vector<uint8_t>& data = *file;
     static Mp3Decoder dec;
     std::vector<int16_t> pcm (mp3MaxSamplesPerFrame * 2);
     size_t pos = data.size();
@@ -94,12 +114,9 @@ void BM_Mp3DecodeBlock (benchmark::State& state)
                 pos = 0;
                 dec.header[0] = 0;
             }
-            Mp3FrameInfo info;
-            const int n = mp3DecodeFrame (&dec, data.data() + pos, static_cast<int> (data.size() - pos), pcm.data(), &info);
-            pos = info.frameBytes == 0 ? data.size() : pos + static_cast<size_t> (info.frameBytes);
-            produced += n;
-            if (n > 0)
-                hz = info.hz;
+            int frameBytes = 0;
+            produced += decodeAt (dec, data, pos, pcm, frameBytes, hz);
+            pos = frameBytes == 0 ? data.size() : pos + static_cast<size_t> (frameBytes);
         }
         frames += produced;
     }
