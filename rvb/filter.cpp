@@ -20,6 +20,12 @@ bool finite (float v) { return std::isfinite (v); }
 // frequency counts as the upper end.
 bool lowside (float hz, float fs) { return hz < fs * 0.25f; }
 
+// The bilinear transform's warped corner of a first-order section.
+float prewarp (float hz, float fs)
+{
+    return std::tan (static_cast<float> (kPi * static_cast<double> (hz) / static_cast<double> (fs)));
+}
+
 } // namespace
 
 //==============================================================================
@@ -124,31 +130,30 @@ bool iir_1st_f::isstable() const
     return finite (a2) && finite (b1) && finite (b2) && std::fabs (a2) < 1.0f;
 }
 
+void iir_1st_f::flatifunstable (float hz, float fs, float lowedgegain, float highedgegain)
+{
+    if (isstable())
+        return;
+    b1 = lowside (hz, fs) ? lowedgegain : highedgegain;
+    b2 = a2 = 0.0f;
+    state = 0.0f;
+}
+
 void iir_1st_f::setlowpass (float hz, float fs)
 {
-    const float t = std::tan (static_cast<float> (kPi * static_cast<double> (hz) / static_cast<double> (fs)));
+    const float t = prewarp (hz, fs);
     b1 = b2 = t / (1.0f + t);
     a2 = (1.0f - t) / (1.0f + t);
-    if (! isstable())
-    {
-        b1 = lowside (hz, fs) ? 0.0f : 1.0f;
-        b2 = a2 = 0.0f;
-        state = 0.0f;
-    }
+    flatifunstable (hz, fs, 0.0f, 1.0f);
 }
 
 void iir_1st_f::sethighpass (float hz, float fs)
 {
-    const float t = std::tan (static_cast<float> (kPi * static_cast<double> (hz) / static_cast<double> (fs)));
+    const float t = prewarp (hz, fs);
     b1 = 1.0f / (1.0f + t);
     b2 = -b1;
     a2 = (1.0f - t) / (1.0f + t);
-    if (! isstable())
-    {
-        b1 = lowside (hz, fs) ? 1.0f : 0.0f;
-        b2 = a2 = 0.0f;
-        state = 0.0f;
-    }
+    flatifunstable (hz, fs, 1.0f, 0.0f);
 }
 
 //==============================================================================

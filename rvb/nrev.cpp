@@ -56,16 +56,7 @@ void nrev_f::applyrateandsize()
 void nrev_f::mute()
 {
     revbase_f::mute();
-    for (comb_f& c : combL)
-        c.mute();
-    for (comb_f& c : combR)
-        c.mute();
-    for (allpass_f& a : allpassL)
-        a.mute();
-    for (allpass_f& a : allpassR)
-        a.mute();
-    for (dccut_f& d : dccut)
-        d.mute();
+    muteall (combL, combR, allpassL, allpassR, dccut);
     inputstate = 0.0f;
     loopstateL = loopstateR = 0.0f;
 }
@@ -181,14 +172,7 @@ void nrevb_f::mute()
 {
     nrev_f::mute();
     nestL = nestR = 0.0f;
-    for (comb_f& c : combBL)
-        c.mute();
-    for (comb_f& c : combBR)
-        c.mute();
-    for (allpass_f& a : allpassBL)
-        a.mute();
-    for (allpass_f& a : allpassBR)
-        a.mute();
+    muteall (combBL, combBR, allpassBL, allpassBR);
 }
 
 void nrevb_f::setfeedback (float g)

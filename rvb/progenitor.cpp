@@ -227,32 +227,12 @@ void progenitor_f::applyrateandsize()
 void progenitor_f::mute()
 {
     revbase_f::mute();
-    dccutL.mute();
-    dccutR.mute();
-    inputlpfL.mute();
-    inputlpfR.mute();
-    dampL.mute();
-    dampR.mute();
-    boostlpfL.mute();
-    boostlpfR.mute();
-    outputlpfL.mute();
-    outputlpfR.mute();
-    for (delay_f* d : { &delayL1, &delayL2, &delayL3, &loopdelayL, &delayR3, &delayR1, &delayR2, &loopdelayR })
-        d->mute();
-    allpassmL1.mute();
-    allpassmL2.mute();
-    allpassmR1.mute();
-    allpassmR2.mute();
-    allpass2L.mute();
-    allpass2R.mute();
-    allpass3L.mute();
-    allpass3R.mute();
+    muteall (dccutL, dccutR, inputlpfL, inputlpfR, dampL, dampR, boostlpfL, boostlpfR, outputlpfL, outputlpfR);
+    muteall (delayL1, delayL2, delayL3, loopdelayL, delayR3, delayR1, delayR2, loopdelayR);
+    muteall (allpassmL1, allpassmL2, allpassmR1, allpassmR2, allpass2L, allpass2R, allpass3L, allpass3R);
     lfo1.reset();
     lfo2.reset();
-    lfo1lpf.mute();
-    lfo2lpf.mute();
-    spincombL.mute();
-    spincombR.mute();
+    muteall (lfo1lpf, lfo2lpf, spincombL, spincombR);
 }
 
 //==============================================================================
@@ -300,21 +280,13 @@ void progenitor_f::process (const float* inL, const float* inR, float* outL, flo
         a = allpassmL1.processdecay (a, m1);
         a = push (delayL1, a);
         a = allpassmL2.processdecay (a, -m1);
-        a = push (delayL2, a);
-        a = allpass2L.process (a);
-        a = push (delayL3, a);
-        a = allpass3L.process (a, m1);
-        push (loopdelayL, a);
+        tankrest (a, m1, delayL2, allpass2L, delayL3, allpass3L, loopdelayL);
 
         float b = dampR.process (sR);
         b = allpassmR1.processdecay (b, -m1);
         b = push (delayR1, b);
         b = allpassmR2.processdecay (b, m1);
-        b = push (delayR2, b);
-        b = allpass2R.process (b);
-        b = push (delayR3, b);
-        b = allpass3R.process (b, -m1);
-        push (loopdelayR, b);
+        tankrest (b, -m1, delayR2, allpass2R, delayR3, allpass3R, loopdelayR);
 
         const float dLa = tap (delayL3, tL3a) - tap (delayR3, tR3a);
         const float dRa = tap (delayR3, tR3b) - tap (delayL3, tL3b);

@@ -135,6 +135,17 @@ protected:
     // What the next step of the line will return, without advancing it.
     static float head (const delay_f& d) { return d.buffer[d.index]; }
     static float push (delay_f& d, float x) { return d.process (x); }
+    // A tank half after its second modulated all-pass: delay, nested all-pass,
+    // delay and modulated nested all-pass, into the half's loop delay.
+    static void tankrest (float x, float mod, delay_f& second, allpass2_f& nested, delay_f& third, allpass3_f& nested3,
+                          delay_f& loop)
+    {
+        x = push (second, x);
+        x = nested.process (x);
+        x = push (third, x);
+        x = nested3.process (x, mod);
+        push (loop, x);
+    }
 
     // One LFO sample, clamped, scaled by its depth and smoothed.
     static float lfostep (lfophasor_f& lfo, iir_1st_f& smooth, float depth, float extra = 0.0f)

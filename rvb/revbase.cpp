@@ -111,10 +111,7 @@ std::int32_t revbase_f::getzero() { return 0; }
 //==============================================================================
 void revbase_f::mute()
 {
-    drydelayL.mute();
-    drydelayR.mute();
-    wetdelayL.mute();
-    wetdelayR.mute();
+    muteall (drydelayL, drydelayR, wetdelayL, wetdelayR);
 }
 
 //==============================================================================

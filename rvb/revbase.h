@@ -3,10 +3,32 @@
 
 #include "rvb/delay.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace rvb
 {
+
+// The models' mute(): clears each record, and each record of each array, by
+// its own mute().
+template <typename Record>
+void muteeach (Record& record)
+{
+    record.mute();
+}
+
+template <typename Record, std::size_t N>
+void muteeach (Record (&records)[N])
+{
+    for (Record& r : records)
+        r.mute();
+}
+
+template <typename... Records>
+void muteall (Records&... records)
+{
+    (muteeach (records), ...);
+}
 
 // Holds what all models share: rate and size factor (every delay length derives
 // from their product), an initial delay on the wet path (positive) or the dry path

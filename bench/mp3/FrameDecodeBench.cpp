@@ -24,59 +24,67 @@ std::vector<uint8_t> loadBenchFile()
     return std::vector<uint8_t> ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
 }
 
-// The file's bytes, read once; null, with the benchmark skipped, when no file is named.
-const std::vector<uint8_t>* benchFile (benchmark::State& state)
+// The file, read once, with a decoder and a frame's worth of samples to run it
+// through; the decoder is large, so it lives here rather than on the stack.
+struct FrameDecoding
 {
-    static const std::vector<uint8_t> data = loadBenchFile();
-    if (data.empty())
+    std::vector<uint8_t> data = loadBenchFile();
+    Mp3Decoder dec {};
+    std::vector<int16_t> pcm = std::vector<int16_t> (mp3MaxSamplesPerFrame * 2);
+
+    // Back to unsynchronised, as at the start of a new file.
+    void restart() { dec.header[0] = 0; }
+
+    // Decodes the frame found from pos on; returns its samples per channel.
+    // frameBytes becomes the bytes it took (0 when no frame is left), hz its
+    // rate when it gave samples.
+    int decodeAt (size_t pos, int& frameBytes, int& hz)
+    {
+        Mp3FrameInfo info;
+        const int n = mp3DecodeFrame (&dec, data.data() + pos, static_cast<int> (data.size() - pos), pcm.data(), &info);
+        frameBytes = info.frameBytes;
+        if (n > 0)
+            hz = info.hz;
+        return n;
+    }
+};
+
+// Null, with the benchmark skipped, when no file is named.
+FrameDecoding* frameDecoding (benchmark::State& state)
+{
+    static FrameDecoding decoding;
+    if (decoding.data.empty())
     {
         state.SkipWithError ("set ZUN_MP3_BENCH_FILE (an MPEG audio file to decode)");
         return nullptr;
     }
-    return &data;
-}
-
-// Decodes the frame found from pos on into pcm; returns its samples per channel.
-// frameBytes becomes the bytes it took (0 when no frame is left), hz its rate
-// when it gave samples.
-int decodeAt (Mp3Decoder& dec, const std::vector<uint8_t>& data, size_t pos, std::vector<int16_t>& pcm, int& frameBytes,
-              int& hz)
-{
-    Mp3FrameInfo info;
-    const int n = mp3DecodeFrame (&dec, data.data() + pos, static_cast<int> (data.size() - pos), pcm.data(), &info);
-    frameBytes = info.frameBytes;
-    if (n > 0)
-        hz = info.hz;
-    return n;
+    return &decoding;
 }
 
 void BM_Mp3DecodeFile (benchmark::State& state)
 {
-    const std::vector<uint8_t>* file = benchFile (state);
-    if (file == nullptr)
+    FrameDecoding* d = frameDecoding (state);
+    if (d == nullptr)
         return;
-    const std::vector<uint8_t>& data = *file;
-    static Mp3Decoder dec;
-    std::vector<int16_t> pcm (mp3MaxSamplesPerFrame * 2);
     double audioSeconds = 0.0;
     double bestMs = 1e300;
     for (auto _ : state)
     {
         const auto start = std::chrono::steady_clock::now();
-        dec.header[0] = 0; // start unsynchronised, as a new file does
+        d->restart();
         size_t pos = 0;
         long samples = 0;
         int hz = 1;
-        while (pos < data.size())
+        while (pos < d->data.size())
         {
             int frameBytes = 0;
-            const int n = decodeAt (dec, data, pos, pcm, frameBytes, hz);
+            const int n = d->decodeAt (pos, frameBytes, hz);
             if (frameBytes == 0)
                 break;
             pos += static_cast<size_t> (frameBytes);
             samples += n;
         }
-        benchmark::DoNotOptimize (pcm.data());
+        benchmark::DoNotOptimize (d->pcm.data());
         audioSeconds = double (samples) / hz;
         const double ms = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
         if (ms < bestMs)
@@ -95,13 +103,10 @@ BENCHMARK (BM_Mp3DecodeFile)->Unit (benchmark::kMillisecond)->UseRealTime()->Min
 // 1024 frames of output.
 void BM_Mp3DecodeBlock (benchmark::State& state)
 {
-    const std::vector<uint8_t>* file = benchFile (state);
-    if (file == nullptr)
+    FrameDecoding* d = frameDecoding (state);
+    if (d == nullptr)
         return;
-    const std::vector<uint8_t>& data = *file;
-    static Mp3Decoder dec;
-    std::vector<int16_t> pcm (mp3MaxSamplesPerFrame * 2);
-    size_t pos = data.size();
+    size_t pos = d->data.size();
     long frames = 0;
     int hz = 44100;
     for (auto _ : state)
@@ -109,14 +114,14 @@ void BM_Mp3DecodeBlock (benchmark::State& state)
         long produced = 0;
         while (produced < 1024)
         {
-            if (pos >= data.size())
+            if (pos >= d->data.size())
             {
                 pos = 0;
-                dec.header[0] = 0;
+                d->restart();
             }
             int frameBytes = 0;
-            produced += decodeAt (dec, data, pos, pcm, frameBytes, hz);
-            pos = frameBytes == 0 ? data.size() : pos + static_cast<size_t> (frameBytes);
+            produced += d->decodeAt (pos, frameBytes, hz);
+            pos = frameBytes == 0 ? d->data.size() : pos + static_cast<size_t> (frameBytes);
         }
         frames += produced;
     }
