@@ -26,6 +26,24 @@ float prewarp (float hz, float fs)
     return std::tan (static_cast<float> (kPi * static_cast<double> (hz) / static_cast<double> (fs)));
 }
 
+// The terms the all-pass and low-pass designs share, for a corner at hz and a
+// bandwidth in octaves: c = cos w, alpha = sin w sinh (ln 2 / 2 bw w / sin w),
+// n = 1 / (1 + alpha).
+struct bandterms
+{
+    float c, alpha, n;
+};
+
+bandterms banddesign (float hz, float bwOctaves, float fs)
+{
+    const float w = static_cast<float> (2.0 * kPi * static_cast<double> (hz) / static_cast<double> (fs));
+    const float s = std::sin (w);
+    const float c = std::cos (w);
+    const auto alpha = static_cast<float> (std::sinh (kHalfLn2 * static_cast<double> (bwOctaves) * static_cast<double> (w) / static_cast<double> (s)) * static_cast<double> (s));
+    const auto n = static_cast<float> (1.0 / (1.0 + static_cast<double> (alpha)));
+    return { c, alpha, n };
+}
+
 } // namespace
 
 //==============================================================================
@@ -47,11 +65,8 @@ void biquad_f::setflat (float gain)
 
 void biquad_f::setallpass (float hz, float bwOctaves, float fs)
 {
-    const float w = static_cast<float> (2.0 * kPi * static_cast<double> (hz) / static_cast<double> (fs));
-    const float s = std::sin (w);
-    const float c = std::cos (w);
-    const auto alpha = static_cast<float> (std::sinh (kHalfLn2 * static_cast<double> (bwOctaves) * static_cast<double> (w) / static_cast<double> (s)) * static_cast<double> (s));
-    const auto n = static_cast<float> (1.0 / (1.0 + static_cast<double> (alpha)));
+    const bandterms t = banddesign (hz, bwOctaves, fs);
+    const float c = t.c, alpha = t.alpha, n = t.n;
     b0 = a2 = (1.0f - alpha) * n;
     b1 = a1 = -2.0f * c * n;
     b2 = (1.0f + alpha) * n;
@@ -61,11 +76,8 @@ void biquad_f::setallpass (float hz, float bwOctaves, float fs)
 
 void biquad_f::setlowpass (float hz, float bwOctaves, float fs)
 {
-    const float w = static_cast<float> (2.0 * kPi * static_cast<double> (hz) / static_cast<double> (fs));
-    const float s = std::sin (w);
-    const float c = std::cos (w);
-    const auto alpha = static_cast<float> (std::sinh (kHalfLn2 * static_cast<double> (bwOctaves) * static_cast<double> (w) / static_cast<double> (s)) * static_cast<double> (s));
-    const auto n = static_cast<float> (1.0 / (1.0 + static_cast<double> (alpha)));
+    const bandterms t = banddesign (hz, bwOctaves, fs);
+    const float c = t.c, alpha = t.alpha, n = t.n;
     b1 = (1.0f - c) * n;
     b0 = b2 = b1 * 0.5f;
     a1 = -2.0f * c * n;

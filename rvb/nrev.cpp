@@ -94,19 +94,13 @@ void nrev_f::setroomsize (float seconds)
 void nrev_f::setfeedback (float g)
 {
     feedback = g;
-    for (allpass_f& a : allpassL)
-        a.setfeedback (g);
-    for (allpass_f& a : allpassR)
-        a.setfeedback (g);
+    setall (&allpass_f::setfeedback, g, allpassL, allpassR);
 }
 
 void nrev_f::setdamp (float d)
 {
     damp = d;
-    for (comb_f& c : combL)
-        c.setdamp (d);
-    for (comb_f& c : combR)
-        c.setdamp (d);
+    setall (&comb_f::setdamp, d, combL, combR);
 }
 
 namespace
@@ -178,19 +172,13 @@ void nrevb_f::mute()
 void nrevb_f::setfeedback (float g)
 {
     nrev_f::setfeedback (g);
-    for (allpass_f& a : allpassBL)
-        a.setfeedback (g);
-    for (allpass_f& a : allpassBR)
-        a.setfeedback (g);
+    setall (&allpass_f::setfeedback, g, allpassBL, allpassBR);
 }
 
 void nrevb_f::setdamp (float d)
 {
     nrev_f::setdamp (d);
-    for (comb_f& c : combBL)
-        c.setdamp (d);
-    for (comb_f& c : combBR)
-        c.setdamp (d);
+    setall (&comb_f::setdamp, d, combBL, combBR);
 }
 
 void nrevb_f::setcombdecay (float decaySamples, int enable)

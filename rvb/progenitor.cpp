@@ -372,35 +372,28 @@ void progenitor_f::setboostlpfs()
 void progenitor_f::setdiffusion1 (float g)
 {
     diffusion1 = g;
-    allpassmL1.setfeedback (g);
-    allpassmR1.setfeedback (g);
+    setall (&allpassm_f::setfeedback, g, allpassmL1, allpassmR1);
 }
 
 void progenitor_f::setdiffusion2 (float g)
 {
     diffusion2 = g;
-    allpassmL2.setfeedback (g);
-    allpassmR2.setfeedback (g);
+    setall (&allpassm_f::setfeedback, g, allpassmL2, allpassmR2);
 }
 
 void progenitor_f::setdiffusion3 (float g)
 {
     diffusion3 = g;
-    allpass2L.setfeedback2 (g);
-    allpass2R.setfeedback2 (g);
-    allpass3L.setfeedback3 (g);
-    allpass3R.setfeedback3 (g);
+    setall (&allpass2_f::setfeedback2, g, allpass2L, allpass2R);
+    setall (&allpass3_f::setfeedback3, g, allpass3L, allpass3R);
 }
 
 void progenitor_f::setdiffusion4 (float g)
 {
     diffusion4 = g;
-    allpass2L.setfeedback1 (g);
-    allpass2R.setfeedback1 (g);
-    allpass3L.setfeedback1 (g);
-    allpass3R.setfeedback1 (g);
-    allpass3L.setfeedback2 (g);
-    allpass3R.setfeedback2 (g);
+    setall (&allpass2_f::setfeedback1, g, allpass2L, allpass2R);
+    setall (&allpass3_f::setfeedback1, g, allpass3L, allpass3R);
+    setall (&allpass3_f::setfeedback2, g, allpass3L, allpass3R);
 }
 
 void progenitor_f::setspin (float hz)

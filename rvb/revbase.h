@@ -9,25 +9,37 @@
 namespace rvb
 {
 
-// The models' mute(): clears each record, and each record of each array, by
-// its own mute().
-template <typename Record>
-void muteeach (Record& record)
+// Runs f on a record, or on each record of an array of them.
+template <typename Record, typename F>
+void eachrecord (Record& record, F&& f)
 {
-    record.mute();
+    f (record);
 }
 
-template <typename Record, std::size_t N>
-void muteeach (Record (&records)[N])
+template <typename Record, std::size_t N, typename F>
+void eachrecord (Record (&records)[N], F&& f)
 {
     for (Record& r : records)
-        r.mute();
+        f (r);
 }
 
+// The models' mute(): clears each record, and each record of each array, by
+// its own mute().
 template <typename... Records>
 void muteall (Records&... records)
 {
-    (muteeach (records), ...);
+    (eachrecord (records, [] (auto& r)
+                 { r.mute(); }),
+     ...);
+}
+
+// Hands value to each record, and each record of each array, through set.
+template <typename Record, typename... Records>
+void setall (void (Record::*set) (float), float value, Records&... records)
+{
+    (eachrecord (records, [set, value] (Record& r)
+                 { (r.*set) (value); }),
+     ...);
 }
 
 // Holds what all models share: rate and size factor (every delay length derives
