@@ -102,45 +102,52 @@ float progenitor_f::reserveratio()
     return maxsizefactor * getsamplerate() / progenitorreferencerate;
 }
 
-void progenitor_f::sizetank()
+progenitor_f::tanklengths progenitor_f::tanklengthsat (float r)
 {
-    const float r = getscaledsamplerate() / progenitorreferencerate;
     const float f = getfiltersamplerate() / progenitorreferencerate;
     auto P = [this] (std::int32_t n, float x)
     { return scaledprimelength (n, x); };
     const auto& L = progenitorlengths;
 
-    const std::int32_t excursion = P (L.allpassmexcursion, f);
-    allpassm_f* ms[4] = { &allpassmL1, &allpassmL2, &allpassmR1, &allpassmR2 };
+    tanklengths n {};
+    n.excursion = P (L.allpassmexcursion, f);
     for (int k = 0; k < 4; ++k)
-    {
-        const std::int32_t n = P (L.allpassm[k], r);
-        ms[k]->setsize (n, excursion);
-    }
-
-    allpass2_f* twos[2] = { &allpass2L, &allpass2R };
+        n.allpassm[k] = P (L.allpassm[k], r);
     const std::int32_t* twolengths[2] = { L.allpass2L, L.allpass2R };
-    for (int k = 0; k < 2; ++k)
-    {
-        const std::int32_t n1 = P (twolengths[k][0], r), n2 = P (twolengths[k][1], r);
-        twos[k]->setsize (n1, n2);
-    }
-
-    allpass3_f* threes[2] = { &allpass3L, &allpass3R };
     const std::int32_t* threelengths[2] = { L.allpass3L, L.allpass3R };
     for (int k = 0; k < 2; ++k)
     {
-        const std::int32_t* n = threelengths[k];
-        const std::int32_t a = P (n[0], r), m = P (n[1], r), b = P (n[2], r), c = P (n[3], r);
-        threes[k]->setsize (a, m, b, c);
+        for (int j = 0; j < 2; ++j)
+            n.allpass2[k][j] = P (twolengths[k][j], r);
+        for (int j = 0; j < 4; ++j)
+            n.allpass3[k][j] = P (threelengths[k][j], r);
     }
-
-    delay_f* lines[8] = { &delayL1, &delayL2, &delayL3, &loopdelayL, &delayR1, &delayR2, &delayR3, &loopdelayR };
     for (int k = 0; k < 8; ++k)
-    {
-        const std::int32_t n = P (k < 4 ? L.delaysL[k] : L.delaysR[k - 4], r);
-        lines[k]->setsize (n);
-    }
+        n.delays[k] = P (k < 4 ? L.delaysL[k] : L.delaysR[k - 4], r);
+    return n;
+}
+
+progenitor_f::tankrecords progenitor_f::tank() noexcept
+{
+    return { { &allpassmL1, &allpassmL2, &allpassmR1, &allpassmR2 },
+             { &allpass2L, &allpass2R },
+             { &allpass3L, &allpass3R },
+             { &delayL1, &delayL2, &delayL3, &loopdelayL, &delayR1, &delayR2, &delayR3, &loopdelayR } };
+}
+
+void progenitor_f::sizetank()
+{
+    const float r = getscaledsamplerate() / progenitorreferencerate;
+    const tanklengths n = tanklengthsat (r);
+    const tankrecords t = tank();
+    for (int k = 0; k < 4; ++k)
+        t.allpassm[k]->setsize (n.allpassm[k], n.excursion);
+    for (int k = 0; k < 2; ++k)
+        t.allpass2[k]->setsize (n.allpass2[k][0], n.allpass2[k][1]);
+    for (int k = 0; k < 2; ++k)
+        t.allpass3[k]->setsize (n.allpass3[k][0], n.allpass3[k][1], n.allpass3[k][2], n.allpass3[k][3]);
+    for (int k = 0; k < 8; ++k)
+        t.delays[k]->setsize (n.delays[k]);
 
     for (int k = 0; k < 11; ++k)
         taps[k] = scaledlength (progenitortaps[k], r);
@@ -148,38 +155,21 @@ void progenitor_f::sizetank()
 
 void progenitor_f::reservetank (float rmax)
 {
-    const float f = getfiltersamplerate() / progenitorreferencerate;
-    auto P = [this] (std::int32_t n, float x)
-    { return scaledprimelength (n, x); };
-    const auto& L = progenitorlengths;
-
-    const std::int32_t excursion = P (L.allpassmexcursion, f);
-    allpassm_f* ms[4] = { &allpassmL1, &allpassmL2, &allpassmR1, &allpassmR2 };
+    const tanklengths n = tanklengthsat (rmax);
+    const tankrecords t = tank();
+    // The modulated records hold their modulation room too (setsize clamps it
+    // to the length).
     for (int k = 0; k < 4; ++k)
-    {
-        const std::int32_t n = P (L.allpassm[k], rmax);
-        ms[k]->reserve (n + std::clamp (excursion, 0, n));
-    }
-
-    const std::int32_t* twolengths[2] = { L.allpass2L, L.allpass2R };
-    allpass2_f* twos[2] = { &allpass2L, &allpass2R };
+        t.allpassm[k]->reserve (n.allpassm[k] + std::clamp (n.excursion, 0, n.allpassm[k]));
+    for (int k = 0; k < 2; ++k)
+        t.allpass2[k]->reserve (n.allpass2[k][0], n.allpass2[k][1]);
     for (int k = 0; k < 2; ++k)
     {
-        twos[k]->reserve (P (twolengths[k][0], rmax), P (twolengths[k][1], rmax));
+        const std::int32_t* a = n.allpass3[k];
+        t.allpass3[k]->reserve (a[0] + std::clamp (a[1], 0, a[0]), a[2], a[3]);
     }
-
-    const std::int32_t* threelengths[2] = { L.allpass3L, L.allpass3R };
-    allpass3_f* threes[2] = { &allpass3L, &allpass3R };
-    for (int k = 0; k < 2; ++k)
-    {
-        const std::int32_t* n = threelengths[k];
-        const std::int32_t a = P (n[0], rmax);
-        threes[k]->reserve (a + std::clamp (P (n[1], rmax), 0, a), P (n[2], rmax), P (n[3], rmax));
-    }
-
-    delay_f* lines[8] = { &delayL1, &delayL2, &delayL3, &loopdelayL, &delayR1, &delayR2, &delayR3, &loopdelayR };
     for (int k = 0; k < 8; ++k)
-        lines[k]->reserve (P (k < 4 ? L.delaysL[k] : L.delaysR[k - 4], rmax));
+        t.delays[k]->reserve (n.delays[k]);
 }
 
 void progenitor_f::applyrateandsize()

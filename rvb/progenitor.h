@@ -201,6 +201,26 @@ private:
     void setdecaysetting (float& field, float value);
     void setoutputlpfs();
     void setboostlpfs();
+    // The tank's lengths at the length ratio r (the modulation room follows the
+    // filter rate alone), in the order of the records below.
+    struct tanklengths
+    {
+        std::int32_t excursion;
+        std::int32_t allpassm[4]; // allpassmL1, allpassmL2, allpassmR1, allpassmR2
+        std::int32_t allpass2[2][2]; // allpass2L, allpass2R
+        std::int32_t allpass3[2][4]; // allpass3L, allpass3R
+        std::int32_t delays[8]; // delayL1, delayL2, delayL3, loopdelayL, then the right side's
+    };
+    tanklengths tanklengthsat (float r);
+    // The tank's records, in the order of tanklengths.
+    struct tankrecords
+    {
+        allpassm_f* allpassm[4];
+        allpass2_f* allpass2[2];
+        allpass3_f* allpass3[2];
+        delay_f* delays[8];
+    };
+    tankrecords tank() noexcept;
     // Within the records' reserved capacities the re-size allocates nothing.
     void sizetank();
     void reservetank (float rmax);
