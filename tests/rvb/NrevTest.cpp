@@ -20,23 +20,37 @@ using rvbtest::wetonly;
 using signals::pulse;
 
 //==============================================================================
-TEST (RvbNrev, LengthsAtReferenceRate)
+// At the reference rate the lengths are the tables'; at 48 kHz they scale and
+// round up to primes.
+TEST (RvbNrev, LengthsFollowTheRate)
 {
-    rvb::nrevb_f m;
-    m.setsamplerate (25641.0f);
-    EXPECT_EQ (lengths (m.combL), (V { 1433, 1601, 1867, 2053, 2251, 2399 }));
-    EXPECT_EQ (lengths (m.combR), (V { 1447, 1619, 1889, 2069, 2267, 2417 }));
-    EXPECT_EQ (lengths (m.allpassL), (V { 347, 113, 37, 59, 53, 43, 37, 29, 19 }));
-    EXPECT_EQ (lengths (m.allpassR), (V { 367, 127, 53, 73, 67, 59, 53, 43, 37 }));
+    struct Case
+    {
+        float rate;
+        V combL, combR, allpassL, allpassR; // allpassR empty: not checked
+    };
+    const Case cases[] = {
+        { 25641.0f, { 1433, 1601, 1867, 2053, 2251, 2399 }, { 1447, 1619, 1889, 2069, 2267, 2417 }, { 347, 113, 37, 59, 53, 43, 37, 29, 19 }, { 367, 127, 53, 73, 67, 59, 53, 43, 37 } },
+        { 48000.0f, { 2683, 2999, 3499, 3847, 4217, 4493 }, { 2707, 3023, 3527, 3877, 4241, 4517 }, { 653, 211, 71, 113, 101, 83, 71, 59, 37 }, {} },
+    };
+    for (const Case& c : cases)
+    {
+        rvb::nrevb_f m;
+        m.setsamplerate (c.rate);
+        EXPECT_EQ (lengths (m.combL), c.combL) << c.rate;
+        EXPECT_EQ (lengths (m.combR), c.combR) << c.rate;
+        EXPECT_EQ (lengths (m.allpassL), c.allpassL) << c.rate;
+        if (! c.allpassR.empty())
+        {
+            EXPECT_EQ (lengths (m.allpassR), c.allpassR) << c.rate;
+        }
+    }
 }
 
-TEST (RvbNrev, LengthsAt48000)
+TEST (RvbNrev, FurtherLinesAndSizeFactorAt48000)
 {
     rvb::nrevb_f m;
     m.setsamplerate (48000.0f);
-    EXPECT_EQ (lengths (m.combL), (V { 2683, 2999, 3499, 3847, 4217, 4493 }));
-    EXPECT_EQ (lengths (m.combR), (V { 2707, 3023, 3527, 3877, 4241, 4517 }));
-    EXPECT_EQ (lengths (m.allpassL), (V { 653, 211, 71, 113, 101, 83, 71, 59, 37 }));
     EXPECT_EQ (lengths (m.combBL), (V { 2357, 2503, 2819, 2819, 2879, 3067, 3253, 3571, 3761, 3793, 3989, 4703 }));
     EXPECT_EQ (lengths (m.allpassBL), (V { 107, 163, 193 }));
     // The size factor scales like the rate.
