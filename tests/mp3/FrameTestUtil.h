@@ -102,6 +102,17 @@ inline std::vector<uint8_t> readBinary (const std::string& path)
     return std::vector<uint8_t> ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
 }
 
+// A fresh decoder with room for one frame's output, for tests that call the frame
+// entry themselves and then look at what it reported.
+struct FrameCall
+{
+    Mp3Decoder dec {};
+    Mp3FrameInfo info;
+    int16_t pcm[mp3MaxSamplesPerFrame * 2];
+
+    int decode (const uint8_t* data, int size) { return mp3DecodeFrame (&dec, data, size, pcm, &info); }
+};
+
 // Decodes data frame by frame with a fresh decoder, up to the first place where
 // no frame is found, and hands each frame that gives samples to
 // onFrame (pcm, samples per channel, info).
