@@ -77,6 +77,50 @@ void grow (float*& buffer, std::int32_t length, std::int32_t& capacity, std::int
     capacity = n;
 }
 
+// setsize() of the one-buffer lines (n > 0). Within the reserved capacity the
+// content moves in place, each sample passed through `each`; otherwise a fresh
+// zeroed buffer takes the content drained through `next` (one step of the old
+// line per call). Either way the line then starts at index 0.
+template <typename Line, typename Each, typename Next>
+void resize (Line& line, std::int32_t n, Each each, Next next)
+{
+    if (line.buffer != nullptr && n <= line.capacity)
+    {
+        carryinplace (line.buffer, n, line.length, line.index, each);
+    }
+    else
+    {
+        float* fresh = new float[static_cast<std::size_t> (n)]();
+        if (line.buffer != nullptr)
+            carryover (fresh, n, line.length, next);
+        release (line.buffer);
+        line.buffer = fresh;
+        line.capacity = n;
+    }
+    line.index = 0;
+    line.length = n;
+}
+
+// mute() and free() of the one-buffer lines; an unsized line is left alone.
+template <typename Line>
+bool clear (Line& line)
+{
+    if (line.buffer == nullptr || line.length == 0)
+        return false;
+    zerofill (line.buffer, line.length);
+    line.index = 0;
+    return true;
+}
+
+template <typename Line>
+void releaseline (Line& line)
+{
+    if (line.buffer == nullptr || line.length == 0)
+        return;
+    release (line.buffer);
+    line.length = line.index = line.capacity = 0;
+}
+
 } // namespace
 
 //==============================================================================
@@ -86,27 +130,15 @@ void allpass_f::setsize (std::int32_t n)
 {
     if (n <= 0)
         return;
-    if (buffer != nullptr && n <= capacity)
-    {
-        // The all-pass step's output for an input of 0, as process (0.0f) gives it.
-        const float g = feedback;
-        carryinplace (buffer, n, length, index, [g] (float b)
-                      {
-                          const float t = 0.0f + g * b;
-                          return flush (b - g * t); });
-        index = 0;
-        length = n;
-        return;
-    }
-    float* fresh = new float[static_cast<std::size_t> (n)]();
-    if (buffer != nullptr)
-        carryover (fresh, n, length, [this]
-                   { return process (0.0f); });
-    release (buffer);
-    buffer = fresh;
-    index = 0;
-    length = n;
-    capacity = n;
+    // In place: the all-pass step's output for an input of 0, as process (0.0f) gives it.
+    const float g = feedback;
+    resize (
+        *this, n, [g] (float b)
+        {
+            const float t = 0.0f + g * b;
+            return flush (b - g * t); },
+        [this]
+        { return process (0.0f); });
 }
 
 void allpass_f::reserve (std::int32_t n)
@@ -114,21 +146,8 @@ void allpass_f::reserve (std::int32_t n)
     grow (buffer, length, capacity, n);
 }
 
-void allpass_f::mute()
-{
-    if (buffer == nullptr || length == 0)
-        return;
-    zerofill (buffer, length);
-    index = 0;
-}
-
-void allpass_f::free()
-{
-    if (buffer == nullptr || length == 0)
-        return;
-    release (buffer);
-    length = index = capacity = 0;
-}
+void allpass_f::mute() { clear (*this); }
+void allpass_f::free() { releaseline (*this); }
 
 //==============================================================================
 comb_f::~comb_f() { release (buffer); }
@@ -137,24 +156,11 @@ void comb_f::setsize (std::int32_t n)
 {
     if (n <= 0)
         return;
-    if (buffer != nullptr && n <= capacity)
-    {
-        carryinplace (buffer, n, length, index, [] (float v)
-                      { return flush (v); });
-        index = 0;
-        length = n;
-        filterstore = 0.0f;
-        return;
-    }
-    float* fresh = new float[static_cast<std::size_t> (n)]();
-    if (buffer != nullptr)
-        carryover (fresh, n, length, [this]
-                   { return process (0.0f); });
-    release (buffer);
-    buffer = fresh;
-    index = 0;
-    length = n;
-    capacity = n;
+    resize (
+        *this, n, [] (float v)
+        { return flush (v); },
+        [this]
+        { return process (0.0f); });
     filterstore = 0.0f;
 }
 
@@ -165,20 +171,11 @@ void comb_f::reserve (std::int32_t n)
 
 void comb_f::mute()
 {
-    if (buffer == nullptr || length == 0)
-        return;
-    zerofill (buffer, length);
-    filterstore = 0.0f;
-    index = 0;
+    if (clear (*this))
+        filterstore = 0.0f;
 }
 
-void comb_f::free()
-{
-    if (buffer == nullptr || length == 0)
-        return;
-    release (buffer);
-    length = index = capacity = 0;
-}
+void comb_f::free() { releaseline (*this); }
 
 //==============================================================================
 modline_f::~modline_f() { release (buffer); }
@@ -365,28 +362,16 @@ void delay_f::setsize (std::int32_t n)
 {
     if (n <= 0)
         return;
-    if (buffer != nullptr && n <= capacity)
-    {
-        carryinplace (buffer, n, length, index, [] (float v)
-                      { return v; });
-        index = 0;
-        length = n;
-        return;
-    }
-    float* fresh = new float[static_cast<std::size_t> (n)]();
-    if (buffer != nullptr)
-        carryover (fresh, n, length, [this]
-                   {
+    resize (
+        *this, n, [] (float v)
+        { return v; },
+        [this]
+        {
             const float v = buffer[index];
             buffer[index] = 0.0f;
             if (++index >= length)
                 index = 0;
             return v; });
-    release (buffer);
-    buffer = fresh;
-    index = 0;
-    length = n;
-    capacity = n;
 }
 
 void delay_f::reserve (std::int32_t n)
@@ -394,21 +379,8 @@ void delay_f::reserve (std::int32_t n)
     grow (buffer, length, capacity, n);
 }
 
-void delay_f::mute()
-{
-    if (buffer == nullptr || length == 0)
-        return;
-    zerofill (buffer, length);
-    index = 0;
-}
-
-void delay_f::free()
-{
-    if (buffer == nullptr || length == 0)
-        return;
-    release (buffer);
-    length = index = capacity = 0;
-}
+void delay_f::mute() { clear (*this); }
+void delay_f::free() { releaseline (*this); }
 
 //==============================================================================
 delayline_f::~delayline_f() { release (buffer); }

@@ -112,14 +112,7 @@ void earlyref_f::applyrateandsize()
 void earlyref_f::mute()
 {
     revbase_f::mute();
-    taplineL.mute();
-    taplineR.mute();
-    crossdelayLR.mute();
-    crossdelayRL.mute();
-    crossapL.mute();
-    crossapR.mute();
-    diffusionapL.mute();
-    diffusionapR.mute();
+    muteall (taplineL, taplineR, crossdelayLR, crossdelayRL, crossapL, crossapR, diffusionapL, diffusionapR);
 }
 
 //==============================================================================

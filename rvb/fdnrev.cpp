@@ -71,20 +71,7 @@ void fdnrev_f::setlfos()
 void fdnrev_f::mute()
 {
     revbase_f::mute();
-    for (int k = 0; k < kLines; ++k)
-    {
-        lineallpass[k].mute();
-        linedelay[k].mute();
-        linedamp[k].mute();
-    }
-    outlpfL.mute();
-    outlpfR.mute();
-    outhpfL.mute();
-    outhpfR.mute();
-    lfo1lpf.mute();
-    lfo2lpf.mute();
-    dccutL.mute();
-    dccutR.mute();
+    muteall (lineallpass, linedelay, linedamp, outlpfL, outlpfR, outhpfL, outhpfR, lfo1lpf, lfo2lpf, dccutL, dccutR);
     lfo1.reset();
     lfo2.reset();
 }
@@ -124,16 +111,12 @@ void fdnrev_f::setloopdiffusion (float x)
 
 void fdnrev_f::setoutputlpf (float hz)
 {
-    outputlpf = clampfrequency (hz);
-    outlpfL.setlowpass (outputlpf, getfiltersamplerate());
-    outlpfR.setlowpass (outputlpf, getfiltersamplerate());
+    setfilters (outputlpf, hz, &iir_1st_f::setlowpass, outlpfL, outlpfR);
 }
 
 void fdnrev_f::setoutputhpf (float hz)
 {
-    outputhpf = clampfrequency (hz);
-    outhpfL.sethighpass (outputhpf, getfiltersamplerate());
-    outhpfR.sethighpass (outputhpf, getfiltersamplerate());
+    setfilters (outputhpf, hz, &iir_1st_f::sethighpass, outhpfL, outhpfR);
 }
 
 //==============================================================================

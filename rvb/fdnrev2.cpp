@@ -119,20 +119,9 @@ void fdnrev2_f::applyrateandsize()
 void fdnrev2_f::mute()
 {
     fdnrev_f::mute();
-    for (int k = 0; k < kLines; ++k)
-    {
-        lowshelf[k].mute();
-        highshelf[k].mute();
-    }
-    for (int j = 0; j < kInputStages; ++j)
-    {
-        inputapL[j].mute();
-        inputapR[j].mute();
-    }
+    muteall (lowshelf, highshelf, inputapL, inputapR);
     spinlfo.reset();
-    spinlpf.mute();
-    spincombL.mute();
-    spincombR.mute();
+    muteall (spinlpf, spincombL, spincombR);
 }
 
 //==============================================================================

@@ -20,6 +20,30 @@ bool finite (float v) { return std::isfinite (v); }
 // frequency counts as the upper end.
 bool lowside (float hz, float fs) { return hz < fs * 0.25f; }
 
+// The bilinear transform's warped corner of a first-order section.
+float prewarp (float hz, float fs)
+{
+    return std::tan (static_cast<float> (kPi * static_cast<double> (hz) / static_cast<double> (fs)));
+}
+
+// The terms the all-pass and low-pass designs share, for a corner at hz and a
+// bandwidth in octaves: c = cos w, alpha = sin w sinh (ln 2 / 2 bw w / sin w),
+// n = 1 / (1 + alpha).
+struct bandterms
+{
+    float c, alpha, n;
+};
+
+bandterms banddesign (float hz, float bwOctaves, float fs)
+{
+    const float w = static_cast<float> (2.0 * kPi * static_cast<double> (hz) / static_cast<double> (fs));
+    const float s = std::sin (w);
+    const float c = std::cos (w);
+    const auto alpha = static_cast<float> (std::sinh (kHalfLn2 * static_cast<double> (bwOctaves) * static_cast<double> (w) / static_cast<double> (s)) * static_cast<double> (s));
+    const auto n = static_cast<float> (1.0 / (1.0 + static_cast<double> (alpha)));
+    return { c, alpha, n };
+}
+
 } // namespace
 
 //==============================================================================
@@ -41,11 +65,8 @@ void biquad_f::setflat (float gain)
 
 void biquad_f::setallpass (float hz, float bwOctaves, float fs)
 {
-    const float w = static_cast<float> (2.0 * kPi * static_cast<double> (hz) / static_cast<double> (fs));
-    const float s = std::sin (w);
-    const float c = std::cos (w);
-    const auto alpha = static_cast<float> (std::sinh (kHalfLn2 * static_cast<double> (bwOctaves) * static_cast<double> (w) / static_cast<double> (s)) * static_cast<double> (s));
-    const auto n = static_cast<float> (1.0 / (1.0 + static_cast<double> (alpha)));
+    const bandterms t = banddesign (hz, bwOctaves, fs);
+    const float c = t.c, alpha = t.alpha, n = t.n;
     b0 = a2 = (1.0f - alpha) * n;
     b1 = a1 = -2.0f * c * n;
     b2 = (1.0f + alpha) * n;
@@ -55,11 +76,8 @@ void biquad_f::setallpass (float hz, float bwOctaves, float fs)
 
 void biquad_f::setlowpass (float hz, float bwOctaves, float fs)
 {
-    const float w = static_cast<float> (2.0 * kPi * static_cast<double> (hz) / static_cast<double> (fs));
-    const float s = std::sin (w);
-    const float c = std::cos (w);
-    const auto alpha = static_cast<float> (std::sinh (kHalfLn2 * static_cast<double> (bwOctaves) * static_cast<double> (w) / static_cast<double> (s)) * static_cast<double> (s));
-    const auto n = static_cast<float> (1.0 / (1.0 + static_cast<double> (alpha)));
+    const bandterms t = banddesign (hz, bwOctaves, fs);
+    const float c = t.c, alpha = t.alpha, n = t.n;
     b1 = (1.0f - c) * n;
     b0 = b2 = b1 * 0.5f;
     a1 = -2.0f * c * n;
@@ -124,31 +142,30 @@ bool iir_1st_f::isstable() const
     return finite (a2) && finite (b1) && finite (b2) && std::fabs (a2) < 1.0f;
 }
 
+void iir_1st_f::flatifunstable (float hz, float fs, float lowedgegain, float highedgegain)
+{
+    if (isstable())
+        return;
+    b1 = lowside (hz, fs) ? lowedgegain : highedgegain;
+    b2 = a2 = 0.0f;
+    state = 0.0f;
+}
+
 void iir_1st_f::setlowpass (float hz, float fs)
 {
-    const float t = std::tan (static_cast<float> (kPi * static_cast<double> (hz) / static_cast<double> (fs)));
+    const float t = prewarp (hz, fs);
     b1 = b2 = t / (1.0f + t);
     a2 = (1.0f - t) / (1.0f + t);
-    if (! isstable())
-    {
-        b1 = lowside (hz, fs) ? 0.0f : 1.0f;
-        b2 = a2 = 0.0f;
-        state = 0.0f;
-    }
+    flatifunstable (hz, fs, 0.0f, 1.0f);
 }
 
 void iir_1st_f::sethighpass (float hz, float fs)
 {
-    const float t = std::tan (static_cast<float> (kPi * static_cast<double> (hz) / static_cast<double> (fs)));
+    const float t = prewarp (hz, fs);
     b1 = 1.0f / (1.0f + t);
     b2 = -b1;
     a2 = (1.0f - t) / (1.0f + t);
-    if (! isstable())
-    {
-        b1 = lowside (hz, fs) ? 1.0f : 0.0f;
-        b2 = a2 = 0.0f;
-        state = 0.0f;
-    }
+    flatifunstable (hz, fs, 1.0f, 0.0f);
 }
 
 //==============================================================================

@@ -80,6 +80,12 @@ struct iir_1st_f
 
     float a2 = 0.0f, b1 = 1.0f, b2 = 0.0f;
     float state = 0.0f;
+
+private:
+    // An unstable design becomes a plain gain with its state cleared:
+    // lowedgegain for a corner in the lower half of the band, highedgegain
+    // otherwise.
+    void flatifunstable (float hz, float fs, float lowedgegain, float highedgegain);
 };
 
 //==============================================================================

@@ -37,16 +37,8 @@ void nrev_f::sizebaselines()
     revbase_f::applyrateandsize();
     const float f = getscaledsamplerate() / nrevreferencerate;
     const std::int32_t spread = scaledlength (nrevstereospread, f);
-    for (int i = 0; i < numcombs; ++i)
-    {
-        combL[i].setsize (leftlength (nrevcomblengths[i], f));
-        combR[i].setsize (rightlength (nrevcomblengths[i], f, spread));
-    }
-    for (int j = 0; j < numallpasses; ++j)
-    {
-        allpassL[j].setsize (leftlength (nrevallpasslengths[j], f));
-        allpassR[j].setsize (rightlength (nrevallpasslengths[j], f, spread));
-    }
+    sizetwins (combL, combR, nrevcomblengths, f, spread);
+    sizetwins (allpassL, allpassR, nrevallpasslengths, f, spread);
 }
 
 void nrev_f::rederivecoefficients()
@@ -64,16 +56,7 @@ void nrev_f::applyrateandsize()
 void nrev_f::mute()
 {
     revbase_f::mute();
-    for (comb_f& c : combL)
-        c.mute();
-    for (comb_f& c : combR)
-        c.mute();
-    for (allpass_f& a : allpassL)
-        a.mute();
-    for (allpass_f& a : allpassR)
-        a.mute();
-    for (dccut_f& d : dccut)
-        d.mute();
+    muteall (combL, combR, allpassL, allpassR, dccut);
     inputstate = 0.0f;
     loopstateL = loopstateR = 0.0f;
 }
@@ -111,19 +94,13 @@ void nrev_f::setroomsize (float seconds)
 void nrev_f::setfeedback (float g)
 {
     feedback = g;
-    for (allpass_f& a : allpassL)
-        a.setfeedback (g);
-    for (allpass_f& a : allpassR)
-        a.setfeedback (g);
+    setall (&allpass_f::setfeedback, g, allpassL, allpassR);
 }
 
 void nrev_f::setdamp (float d)
 {
     damp = d;
-    for (comb_f& c : combL)
-        c.setdamp (d);
-    for (comb_f& c : combR)
-        c.setdamp (d);
+    setall (&comb_f::setdamp, d, combL, combR);
 }
 
 namespace
@@ -178,16 +155,8 @@ void nrevb_f::applyrateandsize()
     sizebaselines();
     const float f = getscaledsamplerate() / nrevreferencerate;
     const std::int32_t spread = scaledlength (nrevstereospread, f);
-    for (int i = 0; i < numcombsB; ++i)
-    {
-        combBL[i].setsize (leftlength (nrevbcomblengths[i], f));
-        combBR[i].setsize (rightlength (nrevbcomblengths[i], f, spread));
-    }
-    for (int j = 0; j < numallpassesB; ++j)
-    {
-        allpassBL[j].setsize (leftlength (nrevballpasslengths[j], f));
-        allpassBR[j].setsize (rightlength (nrevballpasslengths[j], f, spread));
-    }
+    sizetwins (combBL, combBR, nrevbcomblengths, f, spread);
+    sizetwins (allpassBL, allpassBR, nrevballpasslengths, f, spread);
     // After the further lines are sized, so all 36 combs get their decay from
     // their new lengths.
     rederivecoefficients();
@@ -197,32 +166,19 @@ void nrevb_f::mute()
 {
     nrev_f::mute();
     nestL = nestR = 0.0f;
-    for (comb_f& c : combBL)
-        c.mute();
-    for (comb_f& c : combBR)
-        c.mute();
-    for (allpass_f& a : allpassBL)
-        a.mute();
-    for (allpass_f& a : allpassBR)
-        a.mute();
+    muteall (combBL, combBR, allpassBL, allpassBR);
 }
 
 void nrevb_f::setfeedback (float g)
 {
     nrev_f::setfeedback (g);
-    for (allpass_f& a : allpassBL)
-        a.setfeedback (g);
-    for (allpass_f& a : allpassBR)
-        a.setfeedback (g);
+    setall (&allpass_f::setfeedback, g, allpassBL, allpassBR);
 }
 
 void nrevb_f::setdamp (float d)
 {
     nrev_f::setdamp (d);
-    for (comb_f& c : combBL)
-        c.setdamp (d);
-    for (comb_f& c : combBR)
-        c.setdamp (d);
+    setall (&comb_f::setdamp, d, combBL, combBR);
 }
 
 void nrevb_f::setcombdecay (float decaySamples, int enable)

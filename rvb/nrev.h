@@ -13,6 +13,7 @@
 #include "rvb/filter.h"
 #include "rvb/revbase.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace rvb
@@ -129,6 +130,17 @@ protected:
     // Length of a left line and of its right twin (with the stereo spread).
     std::int32_t leftlength (std::int32_t reference, float f);
     std::int32_t rightlength (std::int32_t reference, float f, std::int32_t spread);
+    // Sizes each left line and its right twin from the reference length table.
+    template <typename Line, std::size_t N>
+    void sizetwins (Line (&left)[N], Line (&right)[N], const std::int32_t (&reference)[N], float f,
+                    std::int32_t spread)
+    {
+        for (std::size_t i = 0; i < N; ++i)
+        {
+            left[i].setsize (leftlength (reference[i], f));
+            right[i].setsize (rightlength (reference[i], f, spread));
+        }
+    }
 };
 
 //==============================================================================
@@ -163,6 +175,34 @@ protected:
     template <typename FilterL, typename FilterR>
     void nrevbloop (std::int32_t count, const float* inL, const float* inR, float* outL, float* outR,
                     FilterL&& filterL, FilterR&& filterR);
+
+    // One side's network for the frame's input h, inside its outer all-pass:
+    // nest holds the network output of the previous frame and leaves holding the
+    // outer all-pass output. Returns the network output after its DC blocker.
+    // last is the side's last all-pass (the right side borrows allpassL[6]).
+    template <typename Filter>
+    float network (float h, float& nest, comb_f (&combs)[numcombs], comb_f (&combsB)[numcombsB],
+                   allpass_f (&aps)[numallpasses], allpass_f (&apsB)[numallpassesB], float& loopstate, Filter&& filter,
+                   allpass_f& last, dccut_f& dc)
+    {
+        const float t = h + nestgain * nest;
+        nest = nest - nestgain * t;
+        float acc = t;
+        for (comb_f& c : combs)
+            acc += c.process (h);
+        for (comb_f& c : combsB)
+            acc += c.process (h);
+        float x = aps[0].process (acc);
+        x = aps[1].process (x);
+        x = aps[2].process (x);
+        x = apsB[0].process (x);
+        x = apsB[1].process (x);
+        x = apsB[2].process (x);
+        x = looplowpass (loopstate, x, filter);
+        x = aps[3].process (x);
+        x = last.process (x);
+        return dc.process (x);
+    }
 };
 
 //==============================================================================
@@ -224,43 +264,8 @@ void nrevb_f::nrevbloop (std::int32_t count, const float* inL, const float* inR,
         if (! isnormalorzero (h))
             inputstate = h = 0.0f;
 
-        // Left network. nestL holds the network output of the previous frame and
-        // leaves this step holding the outer all-pass output.
-        float t = h + nestgain * nestL;
-        nestL = nestL - nestgain * t;
-        float acc = t;
-        for (comb_f& c : combL)
-            acc += c.process (h);
-        for (comb_f& c : combBL)
-            acc += c.process (h);
-        float x = allpassL[0].process (acc);
-        x = allpassL[1].process (x);
-        x = allpassL[2].process (x);
-        x = allpassBL[0].process (x);
-        x = allpassBL[1].process (x);
-        x = allpassBL[2].process (x);
-        x = looplowpass (loopstateL, x, filterL);
-        x = allpassL[3].process (x);
-        x = allpassL[5].process (x);
-        const float yL = dccut[1].process (x);
-
-        t = h + nestgain * nestR;
-        nestR = nestR - nestgain * t;
-        acc = t;
-        for (comb_f& c : combR)
-            acc += c.process (h);
-        for (comb_f& c : combBR)
-            acc += c.process (h);
-        x = allpassR[0].process (acc);
-        x = allpassR[1].process (x);
-        x = allpassR[2].process (x);
-        x = allpassBR[0].process (x);
-        x = allpassBR[1].process (x);
-        x = allpassBR[2].process (x);
-        x = looplowpass (loopstateR, x, filterR);
-        x = allpassR[3].process (x);
-        x = allpassL[6].process (x);
-        const float yR = dccut[2].process (x);
+        const float yL = network (h, nestL, combL, combBL, allpassL, allpassBL, loopstateL, filterL, allpassL[5], dccut[1]);
+        const float yR = network (h, nestR, combR, combBR, allpassR, allpassBR, loopstateR, filterR, allpassL[6], dccut[2]);
 
         const auto wetL = static_cast<float> (0.4 * static_cast<double> (wetdelayL.process (nestL)));
         const auto wetR = static_cast<float> (0.4 * static_cast<double> (wetdelayR.process (nestR)));

@@ -102,45 +102,52 @@ float progenitor_f::reserveratio()
     return maxsizefactor * getsamplerate() / progenitorreferencerate;
 }
 
-void progenitor_f::sizetank()
+progenitor_f::tanklengths progenitor_f::tanklengthsat (float r)
 {
-    const float r = getscaledsamplerate() / progenitorreferencerate;
     const float f = getfiltersamplerate() / progenitorreferencerate;
     auto P = [this] (std::int32_t n, float x)
     { return scaledprimelength (n, x); };
     const auto& L = progenitorlengths;
 
-    const std::int32_t excursion = P (L.allpassmexcursion, f);
-    allpassm_f* ms[4] = { &allpassmL1, &allpassmL2, &allpassmR1, &allpassmR2 };
+    tanklengths n {};
+    n.excursion = P (L.allpassmexcursion, f);
     for (int k = 0; k < 4; ++k)
-    {
-        const std::int32_t n = P (L.allpassm[k], r);
-        ms[k]->setsize (n, excursion);
-    }
-
-    allpass2_f* twos[2] = { &allpass2L, &allpass2R };
+        n.allpassm[k] = P (L.allpassm[k], r);
     const std::int32_t* twolengths[2] = { L.allpass2L, L.allpass2R };
-    for (int k = 0; k < 2; ++k)
-    {
-        const std::int32_t n1 = P (twolengths[k][0], r), n2 = P (twolengths[k][1], r);
-        twos[k]->setsize (n1, n2);
-    }
-
-    allpass3_f* threes[2] = { &allpass3L, &allpass3R };
     const std::int32_t* threelengths[2] = { L.allpass3L, L.allpass3R };
     for (int k = 0; k < 2; ++k)
     {
-        const std::int32_t* n = threelengths[k];
-        const std::int32_t a = P (n[0], r), m = P (n[1], r), b = P (n[2], r), c = P (n[3], r);
-        threes[k]->setsize (a, m, b, c);
+        for (int j = 0; j < 2; ++j)
+            n.allpass2[k][j] = P (twolengths[k][j], r);
+        for (int j = 0; j < 4; ++j)
+            n.allpass3[k][j] = P (threelengths[k][j], r);
     }
-
-    delay_f* lines[8] = { &delayL1, &delayL2, &delayL3, &loopdelayL, &delayR1, &delayR2, &delayR3, &loopdelayR };
     for (int k = 0; k < 8; ++k)
-    {
-        const std::int32_t n = P (k < 4 ? L.delaysL[k] : L.delaysR[k - 4], r);
-        lines[k]->setsize (n);
-    }
+        n.delays[k] = P (k < 4 ? L.delaysL[k] : L.delaysR[k - 4], r);
+    return n;
+}
+
+progenitor_f::tankrecords progenitor_f::tank() noexcept
+{
+    return { { &allpassmL1, &allpassmL2, &allpassmR1, &allpassmR2 },
+             { &allpass2L, &allpass2R },
+             { &allpass3L, &allpass3R },
+             { &delayL1, &delayL2, &delayL3, &loopdelayL, &delayR1, &delayR2, &delayR3, &loopdelayR } };
+}
+
+void progenitor_f::sizetank()
+{
+    const float r = getscaledsamplerate() / progenitorreferencerate;
+    const tanklengths n = tanklengthsat (r);
+    const tankrecords t = tank();
+    for (int k = 0; k < 4; ++k)
+        t.allpassm[k]->setsize (n.allpassm[k], n.excursion);
+    for (int k = 0; k < 2; ++k)
+        t.allpass2[k]->setsize (n.allpass2[k][0], n.allpass2[k][1]);
+    for (int k = 0; k < 2; ++k)
+        t.allpass3[k]->setsize (n.allpass3[k][0], n.allpass3[k][1], n.allpass3[k][2], n.allpass3[k][3]);
+    for (int k = 0; k < 8; ++k)
+        t.delays[k]->setsize (n.delays[k]);
 
     for (int k = 0; k < 11; ++k)
         taps[k] = scaledlength (progenitortaps[k], r);
@@ -148,38 +155,21 @@ void progenitor_f::sizetank()
 
 void progenitor_f::reservetank (float rmax)
 {
-    const float f = getfiltersamplerate() / progenitorreferencerate;
-    auto P = [this] (std::int32_t n, float x)
-    { return scaledprimelength (n, x); };
-    const auto& L = progenitorlengths;
-
-    const std::int32_t excursion = P (L.allpassmexcursion, f);
-    allpassm_f* ms[4] = { &allpassmL1, &allpassmL2, &allpassmR1, &allpassmR2 };
+    const tanklengths n = tanklengthsat (rmax);
+    const tankrecords t = tank();
+    // The modulated records hold their modulation room too (setsize clamps it
+    // to the length).
     for (int k = 0; k < 4; ++k)
-    {
-        const std::int32_t n = P (L.allpassm[k], rmax);
-        ms[k]->reserve (n + std::clamp (excursion, 0, n));
-    }
-
-    const std::int32_t* twolengths[2] = { L.allpass2L, L.allpass2R };
-    allpass2_f* twos[2] = { &allpass2L, &allpass2R };
+        t.allpassm[k]->reserve (n.allpassm[k] + std::clamp (n.excursion, 0, n.allpassm[k]));
+    for (int k = 0; k < 2; ++k)
+        t.allpass2[k]->reserve (n.allpass2[k][0], n.allpass2[k][1]);
     for (int k = 0; k < 2; ++k)
     {
-        twos[k]->reserve (P (twolengths[k][0], rmax), P (twolengths[k][1], rmax));
+        const std::int32_t* a = n.allpass3[k];
+        t.allpass3[k]->reserve (a[0] + std::clamp (a[1], 0, a[0]), a[2], a[3]);
     }
-
-    const std::int32_t* threelengths[2] = { L.allpass3L, L.allpass3R };
-    allpass3_f* threes[2] = { &allpass3L, &allpass3R };
-    for (int k = 0; k < 2; ++k)
-    {
-        const std::int32_t* n = threelengths[k];
-        const std::int32_t a = P (n[0], rmax);
-        threes[k]->reserve (a + std::clamp (P (n[1], rmax), 0, a), P (n[2], rmax), P (n[3], rmax));
-    }
-
-    delay_f* lines[8] = { &delayL1, &delayL2, &delayL3, &loopdelayL, &delayR1, &delayR2, &delayR3, &loopdelayR };
     for (int k = 0; k < 8; ++k)
-        lines[k]->reserve (P (k < 4 ? L.delaysL[k] : L.delaysR[k - 4], rmax));
+        t.delays[k]->reserve (n.delays[k]);
 }
 
 void progenitor_f::applyrateandsize()
@@ -227,32 +217,12 @@ void progenitor_f::applyrateandsize()
 void progenitor_f::mute()
 {
     revbase_f::mute();
-    dccutL.mute();
-    dccutR.mute();
-    inputlpfL.mute();
-    inputlpfR.mute();
-    dampL.mute();
-    dampR.mute();
-    boostlpfL.mute();
-    boostlpfR.mute();
-    outputlpfL.mute();
-    outputlpfR.mute();
-    for (delay_f* d : { &delayL1, &delayL2, &delayL3, &loopdelayL, &delayR3, &delayR1, &delayR2, &loopdelayR })
-        d->mute();
-    allpassmL1.mute();
-    allpassmL2.mute();
-    allpassmR1.mute();
-    allpassmR2.mute();
-    allpass2L.mute();
-    allpass2R.mute();
-    allpass3L.mute();
-    allpass3R.mute();
+    muteall (dccutL, dccutR, inputlpfL, inputlpfR, dampL, dampR, boostlpfL, boostlpfR, outputlpfL, outputlpfR);
+    muteall (delayL1, delayL2, delayL3, loopdelayL, delayR3, delayR1, delayR2, loopdelayR);
+    muteall (allpassmL1, allpassmL2, allpassmR1, allpassmR2, allpass2L, allpass2R, allpass3L, allpass3R);
     lfo1.reset();
     lfo2.reset();
-    lfo1lpf.mute();
-    lfo2lpf.mute();
-    spincombL.mute();
-    spincombR.mute();
+    muteall (lfo1lpf, lfo2lpf, spincombL, spincombR);
 }
 
 //==============================================================================
@@ -300,21 +270,13 @@ void progenitor_f::process (const float* inL, const float* inR, float* outL, flo
         a = allpassmL1.processdecay (a, m1);
         a = push (delayL1, a);
         a = allpassmL2.processdecay (a, -m1);
-        a = push (delayL2, a);
-        a = allpass2L.process (a);
-        a = push (delayL3, a);
-        a = allpass3L.process (a, m1);
-        push (loopdelayL, a);
+        tankrest (a, m1, delayL2, allpass2L, delayL3, allpass3L, loopdelayL);
 
         float b = dampR.process (sR);
         b = allpassmR1.processdecay (b, -m1);
         b = push (delayR1, b);
         b = allpassmR2.processdecay (b, m1);
-        b = push (delayR2, b);
-        b = allpass2R.process (b);
-        b = push (delayR3, b);
-        b = allpass3R.process (b, -m1);
-        push (loopdelayR, b);
+        tankrest (b, -m1, delayR2, allpass2R, delayR3, allpass3R, loopdelayR);
 
         const float dLa = tap (delayL3, tL3a) - tap (delayR3, tR3a);
         const float dRa = tap (delayR3, tR3b) - tap (delayL3, tL3b);
@@ -330,61 +292,32 @@ void progenitor_f::process (const float* inL, const float* inR, float* outL, flo
 }
 
 //==============================================================================
-void progenitor_f::setrt60 (float seconds)
+void progenitor_f::setdecaysetting (float& field, float value)
 {
-    rt60 = seconds;
+    field = value;
     updatedecay();
 }
 
-void progenitor_f::setdecay0 (float g)
-{
-    decay0 = g;
-    updatedecay();
-}
-
-void progenitor_f::setdecay1 (float g)
-{
-    decay1 = g;
-    updatedecay();
-}
-
-void progenitor_f::setdecay2 (float g)
-{
-    decay2 = g;
-    updatedecay();
-}
-
-void progenitor_f::setdecay3 (float g)
-{
-    decay3 = g;
-    updatedecay();
-}
-
-void progenitor_f::setdecayfactor (float f)
-{
-    decayfactor = f;
-    updatedecay();
-}
+void progenitor_f::setrt60 (float seconds) { setdecaysetting (rt60, seconds); }
+void progenitor_f::setdecay0 (float g) { setdecaysetting (decay0, g); }
+void progenitor_f::setdecay1 (float g) { setdecaysetting (decay1, g); }
+void progenitor_f::setdecay2 (float g) { setdecaysetting (decay2, g); }
+void progenitor_f::setdecay3 (float g) { setdecaysetting (decay3, g); }
+void progenitor_f::setdecayfactor (float f) { setdecaysetting (decayfactor, f); }
 
 void progenitor_f::setdccutfreq (float hz)
 {
-    dccutfreq = clampfrequency (hz);
-    dccutL.setcutfreq (dccutfreq, getfiltersamplerate());
-    dccutR.setcutfreq (dccutfreq, getfiltersamplerate());
+    setfilters (dccutfreq, hz, &dccut_f::setcutfreq, dccutL, dccutR);
 }
 
 void progenitor_f::setinputlpf (float hz)
 {
-    inputlpf = clampfrequency (hz);
-    inputlpfL.setlowpass (inputlpf, getfiltersamplerate());
-    inputlpfR.setlowpass (inputlpf, getfiltersamplerate());
+    setfilters (inputlpf, hz, &iir_1st_f::setlowpass, inputlpfL, inputlpfR);
 }
 
 void progenitor_f::setdamp (float hz)
 {
-    damp = clampfrequency (hz);
-    dampL.setlowpass (damp, getfiltersamplerate());
-    dampR.setlowpass (damp, getfiltersamplerate());
+    setfilters (damp, hz, &iir_1st_f::setlowpass, dampL, dampR);
 }
 
 void progenitor_f::setoutputdamp (float hz)
@@ -429,35 +362,28 @@ void progenitor_f::setboostlpfs()
 void progenitor_f::setdiffusion1 (float g)
 {
     diffusion1 = g;
-    allpassmL1.setfeedback (g);
-    allpassmR1.setfeedback (g);
+    setall (&allpassm_f::setfeedback, g, allpassmL1, allpassmR1);
 }
 
 void progenitor_f::setdiffusion2 (float g)
 {
     diffusion2 = g;
-    allpassmL2.setfeedback (g);
-    allpassmR2.setfeedback (g);
+    setall (&allpassm_f::setfeedback, g, allpassmL2, allpassmR2);
 }
 
 void progenitor_f::setdiffusion3 (float g)
 {
     diffusion3 = g;
-    allpass2L.setfeedback2 (g);
-    allpass2R.setfeedback2 (g);
-    allpass3L.setfeedback3 (g);
-    allpass3R.setfeedback3 (g);
+    setall (&allpass2_f::setfeedback2, g, allpass2L, allpass2R);
+    setall (&allpass3_f::setfeedback3, g, allpass3L, allpass3R);
 }
 
 void progenitor_f::setdiffusion4 (float g)
 {
     diffusion4 = g;
-    allpass2L.setfeedback1 (g);
-    allpass2R.setfeedback1 (g);
-    allpass3L.setfeedback1 (g);
-    allpass3R.setfeedback1 (g);
-    allpass3L.setfeedback2 (g);
-    allpass3R.setfeedback2 (g);
+    setall (&allpass2_f::setfeedback1, g, allpass2L, allpass2R);
+    setall (&allpass3_f::setfeedback1, g, allpass3L, allpass3R);
+    setall (&allpass3_f::setfeedback2, g, allpass3L, allpass3R);
 }
 
 void progenitor_f::setspin (float hz)
@@ -474,14 +400,12 @@ void progenitor_f::setspin2 (float hz)
 
 void progenitor_f::setspinlimit (float hz)
 {
-    spinlimit = clampfrequency (hz);
-    lfo1lpf.setlowpass (spinlimit, getfiltersamplerate());
+    setfilters (spinlimit, hz, &iir_1st_f::setlowpass, lfo1lpf);
 }
 
 void progenitor_f::setspin2limit (float hz)
 {
-    spin2limit = clampfrequency (hz);
-    lfo2lpf.setlowpass (spin2limit, getfiltersamplerate());
+    setfilters (spin2limit, hz, &iir_1st_f::setlowpass, lfo2lpf);
 }
 
 void progenitor_f::setwander (float depth)

@@ -135,6 +135,17 @@ protected:
     // What the next step of the line will return, without advancing it.
     static float head (const delay_f& d) { return d.buffer[d.index]; }
     static float push (delay_f& d, float x) { return d.process (x); }
+    // A tank half after its second modulated all-pass: delay, nested all-pass,
+    // delay and modulated nested all-pass, into the half's loop delay.
+    static void tankrest (float x, float mod, delay_f& second, allpass2_f& nested, delay_f& third, allpass3_f& nested3,
+                          delay_f& loop)
+    {
+        x = push (second, x);
+        x = nested.process (x);
+        x = push (third, x);
+        x = nested3.process (x, mod);
+        push (loop, x);
+    }
 
     // One LFO sample, clamped, scaled by its depth and smoothed.
     static float lfostep (lfophasor_f& lfo, iir_1st_f& smooth, float depth, float extra = 0.0f)
@@ -186,8 +197,30 @@ protected:
     bool reservedprimemode = true;
 
 private:
+    // Stores one of the decay settings and re-derives the decays from it.
+    void setdecaysetting (float& field, float value);
     void setoutputlpfs();
     void setboostlpfs();
+    // The tank's lengths at the length ratio r (the modulation room follows the
+    // filter rate alone), in the order of the records below.
+    struct tanklengths
+    {
+        std::int32_t excursion;
+        std::int32_t allpassm[4]; // allpassmL1, allpassmL2, allpassmR1, allpassmR2
+        std::int32_t allpass2[2][2]; // allpass2L, allpass2R
+        std::int32_t allpass3[2][4]; // allpass3L, allpass3R
+        std::int32_t delays[8]; // delayL1, delayL2, delayL3, loopdelayL, then the right side's
+    };
+    tanklengths tanklengthsat (float r);
+    // The tank's records, in the order of tanklengths.
+    struct tankrecords
+    {
+        allpassm_f* allpassm[4];
+        allpass2_f* allpass2[2];
+        allpass3_f* allpass3[2];
+        delay_f* delays[8];
+    };
+    tankrecords tank() noexcept;
     // Within the records' reserved capacities the re-size allocates nothing.
     void sizetank();
     void reservetank (float rmax);

@@ -117,19 +117,7 @@ void progenitor2_f::applyrateandsize()
 void progenitor2_f::mute()
 {
     progenitor_f::mute();
-    feedbackapL.mute();
-    feedbackapR.mute();
-    noise.mute();
-    for (int i = 0; i < 10; ++i)
-    {
-        inputapL[i].mute();
-        inputapR[i].mute();
-    }
-    for (int j = 0; j < 4; ++j)
-    {
-        diffuserL[j].mute();
-        diffuserR[j].mute();
-    }
+    muteall (feedbackapL, feedbackapR, noise, inputapL, inputapR, diffuserL, diffuserR);
 }
 
 //==============================================================================
@@ -385,21 +373,13 @@ void progenitor2_f::tankframe (float crossedL, float crossedR, float m1, float n
     a = allpassmL1.processdecayat (a, tankplus);
     a = push (delayL1, a);
     a = allpassmL2.processdecayat (a, offsetvia (allpassmL2, allpassmL1, tankminus, -m1));
-    a = push (delayL2, a);
-    a = allpass2L.process (a);
-    a = push (delayL3, a);
-    a = allpass3L.process (a, m1);
-    push (loopdelayL, a);
+    tankrest (a, m1, delayL2, allpass2L, delayL3, allpass3L, loopdelayL);
 
     float b = dampR.process (sR);
     b = allpassmR1.processdecayat (b, offsetvia (allpassmR1, allpassmL1, tankminus, -m1));
     b = push (delayR1, b);
     b = allpassmR2.processdecayat (b, offsetvia (allpassmR2, allpassmL1, tankplus, m1));
-    b = push (delayR2, b);
-    b = allpass2R.process (b);
-    b = push (delayR3, b);
-    b = allpass3R.process (b, -m1);
-    push (loopdelayR, b);
+    tankrest (b, -m1, delayR2, allpass2R, delayR3, allpass3R, loopdelayR);
 
     const float AL = tap (delayL3, taps[t40]) - tap (delayR3, taps[t192]) + tap (delayL3, taps[t276])
                      - tap (delayR2, taps2[t110]) - tap (delayR3, taps[t468]);

@@ -36,28 +36,22 @@ revbase_f::revbase_f()
 revbase_f::~revbase_f() = default;
 
 //==============================================================================
-void revbase_f::setsamplerate (float fs)
+void revbase_f::changerateorsize (float& field, float value)
 {
-    if (! (fs > 0.0f) || ! std::isfinite (fs))
+    if (! (value > 0.0f) || ! std::isfinite (value))
         return;
-    samplerate = fs;
+    field = value;
     applyrateandsize();
     if (muteonchange)
         mute();
 }
+
+void revbase_f::setsamplerate (float fs) { changerateorsize (samplerate, fs); }
 
 float revbase_f::getsamplerate() { return samplerate; }
 float revbase_f::getfiltersamplerate() { return getsamplerate(); }
 
-void revbase_f::setsizefactor (float factor)
-{
-    if (! (factor > 0.0f) || ! std::isfinite (factor))
-        return;
-    sizefactor = factor;
-    applyrateandsize();
-    if (muteonchange)
-        mute();
-}
+void revbase_f::setsizefactor (float factor) { changerateorsize (sizefactor, factor); }
 
 float revbase_f::getsizefactor() { return sizefactor; }
 float revbase_f::getscaledsamplerate() { return getsizefactor() * getsamplerate(); }
@@ -117,10 +111,7 @@ std::int32_t revbase_f::getzero() { return 0; }
 //==============================================================================
 void revbase_f::mute()
 {
-    drydelayL.mute();
-    drydelayR.mute();
-    wetdelayL.mute();
-    wetdelayR.mute();
+    muteall (drydelayL, drydelayR, wetdelayL, wetdelayR);
 }
 
 //==============================================================================

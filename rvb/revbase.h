@@ -3,10 +3,44 @@
 
 #include "rvb/delay.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace rvb
 {
+
+// Runs f on a record, or on each record of an array of them.
+template <typename Record, typename F>
+void eachrecord (Record& record, F&& f)
+{
+    f (record);
+}
+
+template <typename Record, std::size_t N, typename F>
+void eachrecord (Record (&records)[N], F&& f)
+{
+    for (Record& r : records)
+        f (r);
+}
+
+// The models' mute(): clears each record, and each record of each array, by
+// its own mute().
+template <typename... Records>
+void muteall (Records&... records)
+{
+    (eachrecord (records, [] (auto& r)
+                 { r.mute(); }),
+     ...);
+}
+
+// Hands value to each record, and each record of each array, through set.
+template <typename Record, typename... Records>
+void setall (void (Record::*set) (float), float value, Records&... records)
+{
+    (eachrecord (records, [set, value] (Record& r)
+                 { (r.*set) (value); }),
+     ...);
+}
 
 // Holds what all models share: rate and size factor (every delay length derives
 // from their product), an initial delay on the wet path (positive) or the dry path
@@ -80,6 +114,16 @@ public:
     virtual std::int32_t scaledprimelength (float length, float factor);
     virtual std::int32_t scaledprimelength (std::int32_t length, float factor);
 
+    // Stores clampfrequency (hz) in `field` and hands it, with the filter rate,
+    // to each of the filters through `set` (a frequency-and-rate setter), in order.
+    template <typename Filter, typename... More>
+    void setfilters (float& field, float hz, void (Filter::*set) (float, float), Filter& first, More&... more)
+    {
+        field = clampfrequency (hz);
+        (first.*set) (field, getfiltersamplerate());
+        ((more.*set) (field, getfiltersamplerate()), ...);
+    }
+
     //==========================================================================
     std::int32_t initialdelay = 0;
     delay_f drydelayL, drydelayR;
@@ -97,6 +141,10 @@ public:
     bool primemode = true;
     bool muteonchange = false;
     std::int32_t reverbtype = 0;
+
+private:
+    // setsamplerate and setsizefactor: a value <= 0 or not finite is ignored.
+    void changerateorsize (float& field, float value);
 };
 
 } // namespace rvb

@@ -21,6 +21,37 @@ inline float tapat (const float* buffer, std::int32_t index, std::int32_t length
     return buffer[p];
 }
 
+// A tank line as the output taps read it, after the frame's writes.
+struct tankview
+{
+    const float* buffer;
+    std::int32_t index;
+    std::int32_t length;
+
+    template <typename Line>
+    explicit tankview (const Line& line) noexcept : buffer (line.buffer), index (line.index), length (line.length)
+    {
+    }
+    float at (std::int32_t t) const noexcept { return tapat (buffer, index, length, t); }
+};
+
+// One output of the tank, from the seven taps of its table: two on the first
+// delay of its own half, then the all-pass and second delay of its own half,
+// and the first delay, all-pass and second delay of the other half. The left
+// output reads the right half as its own and the right output the left half.
+inline float tankoutput (const tankview& own1, const tankview& ownap, const tankview& own2, const tankview& other1,
+                         const tankview& otherap, const tankview& other2, const std::int32_t (&taps)[7]) noexcept
+{
+    float y = own1.at (taps[1]);
+    y += own1.at (taps[0]);
+    y -= ownap.at (taps[2]);
+    y += own2.at (taps[3]);
+    y -= other1.at (taps[4]);
+    y -= otherap.at (taps[5]);
+    y -= other2.at (taps[6]);
+    return y;
+}
+
 } // namespace
 
 //==============================================================================
@@ -107,24 +138,8 @@ void strev_f::applyrateandsize()
 void strev_f::mute()
 {
     revbase_f::mute();
-    for (allpass_f& a : inputap)
-        a.mute();
-    tankap1.mute();
-    tankap2.mute();
-    tankmodap1.mute();
-    tankmodap2.mute();
-    tankdelay1.mute();
-    tankdelay2.mute();
-    tankdelay3.mute();
-    tankdelay4.mute();
-    dccut.mute();
-    inputfilter.mute();
-    dampL.mute();
-    dampR.mute();
-    lfo1lpf.mute();
-    lfo2lpf.mute();
-    outlpfL.mute();
-    outlpfR.mute();
+    muteall (inputap, tankap1, tankap2, tankmodap1, tankmodap2, tankdelay1, tankdelay2, tankdelay3, tankdelay4, dccut,
+             inputfilter, dampL, dampR, lfo1lpf, lfo2lpf, outlpfL, outlpfR);
     lfo1.reset();
     lfo2.reset();
     noise.mute();
@@ -147,28 +162,22 @@ void strev_f::setrt60 (float seconds)
 
 void strev_f::setdccutfreq (float hz)
 {
-    dccutfreq = clampfrequency (hz);
-    dccut.setcutfreq (dccutfreq, getfiltersamplerate());
+    setfilters (dccutfreq, hz, &dccut_f::setcutfreq, dccut);
 }
 
 void strev_f::setinputlpf (float hz)
 {
-    inputlpf = clampfrequency (hz);
-    inputfilter.setlowpass (inputlpf, getfiltersamplerate());
+    setfilters (inputlpf, hz, &iir_1st_f::setlowpass, inputfilter);
 }
 
 void strev_f::setdamp (float hz)
 {
-    damp = clampfrequency (hz);
-    dampL.setlowpass (damp, getfiltersamplerate());
-    dampR.setlowpass (damp, getfiltersamplerate());
+    setfilters (damp, hz, &iir_1st_f::setlowpass, dampL, dampR);
 }
 
 void strev_f::setoutputlpf (float hz)
 {
-    outputlpf = clampfrequency (hz);
-    outlpfL.setlowpass (outputlpf, getfiltersamplerate());
-    outlpfR.setlowpass (outputlpf, getfiltersamplerate());
+    setfilters (outputlpf, hz, &iir_1st_f::setlowpass, outlpfL, outlpfR);
 }
 
 void strev_f::setinputdiffusion1 (float x)
@@ -224,9 +233,7 @@ void strev_f::setspindiff (float hz)
 
 void strev_f::setspinlimit (float hz)
 {
-    spinlimit = clampfrequency (hz);
-    lfo1lpf.setlowpass (spinlimit, getfiltersamplerate());
-    lfo2lpf.setlowpass (spinlimit, getfiltersamplerate());
+    setfilters (spinlimit, hz, &iir_1st_f::setlowpass, lfo1lpf, lfo2lpf);
 }
 
 void strev_f::setwander (float x)
@@ -287,34 +294,10 @@ void strev_f::process (const float* inL, const float* inR, float* outL, float* o
         const float g = tankap2.process (f * decay);
         tankdelay4.process (g);
 
-        const float* D1 = tankdelay1.buffer;
-        const float* D2 = tankdelay2.buffer;
-        const float* D3 = tankdelay3.buffer;
-        const float* D4 = tankdelay4.buffer;
-        const float* A1 = tankap1.buffer;
-        const float* A2 = tankap2.buffer;
-        const std::int32_t i1 = tankdelay1.index, n1 = tankdelay1.length;
-        const std::int32_t i2 = tankdelay2.index, n2 = tankdelay2.length;
-        const std::int32_t i3 = tankdelay3.index, n3 = tankdelay3.length;
-        const std::int32_t i4 = tankdelay4.index, n4 = tankdelay4.length;
-        const std::int32_t j1 = tankap1.index, l1 = tankap1.length;
-        const std::int32_t j2 = tankap2.index, l2 = tankap2.length;
-
-        float yL = tapat (D3, i3, n3, tapL[1]);
-        yL += tapat (D3, i3, n3, tapL[0]);
-        yL -= tapat (A2, j2, l2, tapL[2]);
-        yL += tapat (D4, i4, n4, tapL[3]);
-        yL -= tapat (D1, i1, n1, tapL[4]);
-        yL -= tapat (A1, j1, l1, tapL[5]);
-        yL -= tapat (D2, i2, n2, tapL[6]);
-
-        float yR = tapat (D1, i1, n1, tapR[1]);
-        yR += tapat (D1, i1, n1, tapR[0]);
-        yR -= tapat (A1, j1, l1, tapR[2]);
-        yR += tapat (D2, i2, n2, tapR[3]);
-        yR -= tapat (D3, i3, n3, tapR[4]);
-        yR -= tapat (A2, j2, l2, tapR[5]);
-        yR -= tapat (D4, i4, n4, tapR[6]);
+        const tankview d1 (tankdelay1), d2 (tankdelay2), d3 (tankdelay3), d4 (tankdelay4);
+        const tankview a1 (tankap1), a2 (tankap2);
+        const float yL = tankoutput (d3, a2, d4, d1, a1, d2, tapL);
+        const float yR = tankoutput (d1, a1, d2, d3, a2, d4, tapR);
 
         const float wetL = wetdelayL.process (outlpfL.process (yL));
         const float wetR = wetdelayR.process (outlpfR.process (yR));

@@ -2,7 +2,7 @@
 // multiple of real time, and of the plain filter run band after band as the
 // baseline the interleaved form is measured against.
 #include "effects/EqualiserDSP.h"
-#include "support/BlockBench.h"
+#include "EngineBench.h"
 
 namespace
 {
@@ -20,15 +20,7 @@ void BM_EqBlock (benchmark::State& state)
     EqualiserDSP engine;
     engine.setSampleRate (kRate);
     boostAllBands (engine);
-    BlockBench::Block b;
-    engine.process (b.in, b.out, BlockBench::frames);
-
-    for (auto _ : state)
-    {
-        engine.process (b.in, b.out, BlockBench::frames);
-        b.keep();
-    }
-    BlockBench::report (state, kRate);
+    EngineBench::timeSteadyBlocks (state, engine, kRate);
 }
 
 // A band dragged on every block: a re-design per block.
@@ -36,17 +28,11 @@ void BM_EqBlockBandMoving (benchmark::State& state)
 {
     EqualiserDSP engine;
     engine.setSampleRate (kRate);
-    BlockBench::Block b;
     double freq = 500.0;
-
-    for (auto _ : state)
-    {
+    EngineBench::timeBlocks (state, engine, kRate, [&]
+                             {
         freq = freq >= 2000.0 ? 500.0 : freq + 10.0;
-        engine.setBand (1, freq, 9.0, 0.8);
-        engine.process (b.in, b.out, BlockBench::frames);
-        b.keep();
-    }
-    BlockBench::report (state, kRate);
+        engine.setBand (1, freq, 9.0, 0.8); });
 }
 
 // Baseline: each band's filter over the whole block in turn, one channel after the other.

@@ -1,7 +1,7 @@
 // Cost of the Mess reverb stage per 1024-frame stereo block at 48 kHz, as a
 // multiple of real time.
 #include "effects/MessReverbDSP.h"
-#include "support/BlockBench.h"
+#include "EngineBench.h"
 
 #include <memory>
 
@@ -14,15 +14,7 @@ void BM_MessBlock (benchmark::State& state, float size)
     auto engine = std::make_unique<MessReverbDSP>();
     engine->setSampleRate (kRate);
     engine->setParameter (messSize, size);
-    BlockBench::Block b;
-    engine->process (b.in, b.out, BlockBench::frames); // the hand-over and ramps outside the timing
-
-    for (auto _ : state)
-    {
-        engine->process (b.in, b.out, BlockBench::frames);
-        b.keep();
-    }
-    BlockBench::report (state, kRate);
+    EngineBench::timeSteadyBlocks (state, *engine, kRate);
 }
 
 // A Decay change on every block: the hand-over and the ramps recomputed.
@@ -30,17 +22,11 @@ void BM_MessBlockDecayChanging (benchmark::State& state)
 {
     auto engine = std::make_unique<MessReverbDSP>();
     engine->setSampleRate (kRate);
-    BlockBench::Block b;
     float decay = 0.2f;
-
-    for (auto _ : state)
-    {
+    EngineBench::timeBlocks (state, *engine, kRate, [&]
+                             {
         decay = decay >= 0.8f ? 0.2f : decay + 0.01f;
-        engine->setParameter (messDecay, decay);
-        engine->process (b.in, b.out, BlockBench::frames);
-        b.keep();
-    }
-    BlockBench::report (state, kRate);
+        engine->setParameter (messDecay, decay); });
 }
 } // namespace
 

@@ -2,7 +2,7 @@
 // as a multiple of real time (x_realtime: how many times faster than the block
 // plays). The engine adds the parameter check and the dry/wet mix to the model.
 #include "effects/ReverbEarefDSP.h"
-#include "support/BlockBench.h"
+#include "EngineBench.h"
 
 namespace
 {
@@ -14,50 +14,30 @@ void BM_EarefBlock (benchmark::State& state, float program, float size)
     ReverbEarefDSP engine (kRate);
     engine.setParameter (earefProgram, program);
     engine.setParameter (earefSize, size);
-    BlockBench::Block b;
-    engine.process (b.in, b.out, BlockBench::frames); // applies the parameters outside the timing
-
-    for (auto _ : state)
-    {
-        engine.process (b.in, b.out, BlockBench::frames);
-        b.keep();
-    }
-    BlockBench::report (state, kRate);
+    EngineBench::timeSteadyBlocks (state, engine, kRate);
 }
 
 // A width change on every block: the cost of the hand-over itself.
 void BM_EarefBlockWidthChanging (benchmark::State& state)
 {
     ReverbEarefDSP engine (kRate);
-    BlockBench::Block b;
     float width = 50.0f;
-
-    for (auto _ : state)
-    {
+    EngineBench::timeBlocks (state, engine, kRate, [&]
+                             {
         width = width >= 150.0f ? 50.0f : width + 1.0f;
-        engine.setParameter (earefWidth, width);
-        engine.process (b.in, b.out, BlockBench::frames);
-        b.keep();
-    }
-    BlockBench::report (state, kRate);
+        engine.setParameter (earefWidth, width); });
 }
 // A Program and Size change on every block: the pattern is reloaded into
 // lines sized once for the largest Size, so only tap lengths move.
 void BM_EarefBlockProgramAndSizeChanging (benchmark::State& state)
 {
     ReverbEarefDSP engine (kRate);
-    BlockBench::Block b;
     int block = 0;
-
-    for (auto _ : state)
-    {
+    EngineBench::timeBlocks (state, engine, kRate, [&]
+                             {
         ++block;
         engine.setParameter (earefProgram, (float) (block % 8));
-        engine.setParameter (earefSize, 10.0f + (float) (block % 51));
-        engine.process (b.in, b.out, BlockBench::frames);
-        b.keep();
-    }
-    BlockBench::report (state, kRate);
+        engine.setParameter (earefSize, 10.0f + (float) (block % 51)); });
 }
 } // namespace
 

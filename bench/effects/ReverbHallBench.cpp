@@ -6,7 +6,7 @@
 // bench/effects/reverbs_vs_sox.sh sets every reverb beside sox's.
 #include "effects/ReverbHallDSP.h"
 
-#include "support/BlockBench.h"
+#include "EngineBench.h"
 #include "support/StereoFile.h"
 
 #include <benchmark/benchmark.h>
@@ -34,15 +34,7 @@ void BM_HallBlock (benchmark::State& state, double rate, bool great)
     engine.setSampleRate (rate);
     if (great)
         greatHall (engine);
-    BlockBench::Block b;
-    engine.process (b.in, b.out, kBlock); // applies the parameters outside the timing
-
-    for (auto _ : state)
-    {
-        engine.process (b.in, b.out, kBlock);
-        b.keep();
-    }
-    BlockBench::report (state, rate);
+    EngineBench::timeSteadyBlocks (state, engine, rate);
 }
 // The whole file, deinterleaved outside the timing, in 1024-frame blocks.
 void BM_HallFile (benchmark::State& state, std::vector<float> left, std::vector<float> right)

@@ -9,7 +9,7 @@
 // that is, with sox's start-up and file reading taken out. Above 1 means faster
 // than sox. Skipped when sox is not installed.
 #include "effects/ReverbPlateDSP.h"
-#include "support/BlockBench.h"
+#include "EngineBench.h"
 
 #include <benchmark/benchmark.h>
 
@@ -53,15 +53,7 @@ void BM_PlateBlock (benchmark::State& state, float algorithm)
 {
     ReverbPlateDSP engine (kRate);
     engine.setParameter (plateAlgorithm, algorithm);
-    BlockBench::Block b;
-    engine.process (b.in, b.out, BlockBench::frames); // applies the parameters outside the timing
-
-    for (auto _ : state)
-    {
-        engine.process (b.in, b.out, BlockBench::frames);
-        b.keep();
-    }
-    BlockBench::report (state, kRate);
+    EngineBench::timeSteadyBlocks (state, engine, kRate);
 }
 
 //==============================================================================

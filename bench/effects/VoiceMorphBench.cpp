@@ -2,7 +2,7 @@
 // time at 48 kHz (x_realtime). The morph has no rate of its own; 48 kHz is the
 // rate its output is played at. Each block includes both 16-bit conversions.
 #include "effects/VoiceMorphEngine.h"
-#include "support/BlockBench.h"
+#include "EngineBench.h"
 
 namespace
 {
@@ -15,16 +15,7 @@ void BM_MorphBlock (benchmark::State& state, bool simple, float pitchShift, floa
     engine.setParameter (morphPitchShift, pitchShift);
     engine.setParameter (morphRobotLevel, robot);
     engine.setParameter (morphEchoLevel, echo);
-    BlockBench::Block b;
-    for (int i = 0; i < 4; ++i) // past the vocoder's silent start
-        engine.process (b.in, b.out, BlockBench::frames);
-
-    for (auto _ : state)
-    {
-        engine.process (b.in, b.out, BlockBench::frames);
-        b.keep();
-    }
-    BlockBench::report (state, kRate);
+    EngineBench::timeSteadyBlocks (state, engine, kRate, 4); // past the vocoder's silent start
 }
 } // namespace
 

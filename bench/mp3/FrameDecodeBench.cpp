@@ -24,37 +24,67 @@ std::vector<uint8_t> loadBenchFile()
     return std::vector<uint8_t> ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
 }
 
-void BM_Mp3DecodeFile (benchmark::State& state)
+// The file, read once, with a decoder and a frame's worth of samples to run it
+// through; the decoder is large, so it lives here rather than on the stack.
+struct FrameDecoding
 {
-    static const std::vector<uint8_t> data = loadBenchFile();
-    if (data.empty())
+    std::vector<uint8_t> data = loadBenchFile();
+    Mp3Decoder dec {};
+    std::vector<int16_t> pcm = std::vector<int16_t> (mp3MaxSamplesPerFrame * 2);
+
+    // Back to unsynchronised, as at the start of a new file.
+    void restart() { dec.header[0] = 0; }
+
+    // Decodes the frame found from pos on; returns its samples per channel.
+    // frameBytes becomes the bytes it took (0 when no frame is left), hz its
+    // rate when it gave samples.
+    int decodeAt (size_t pos, int& frameBytes, int& hz)
+    {
+        Mp3FrameInfo info;
+        const int n = mp3DecodeFrame (&dec, data.data() + pos, static_cast<int> (data.size() - pos), pcm.data(), &info);
+        frameBytes = info.frameBytes;
+        if (n > 0)
+            hz = info.hz;
+        return n;
+    }
+};
+
+// Null, with the benchmark skipped, when no file is named.
+FrameDecoding* frameDecoding (benchmark::State& state)
+{
+    static FrameDecoding decoding;
+    if (decoding.data.empty())
     {
         state.SkipWithError ("set ZUN_MP3_BENCH_FILE (an MPEG audio file to decode)");
-        return;
+        return nullptr;
     }
-    static Mp3Decoder dec;
-    std::vector<int16_t> pcm (mp3MaxSamplesPerFrame * 2);
+    return &decoding;
+}
+
+void BM_Mp3DecodeFile (benchmark::State& state)
+{
+    FrameDecoding* d = frameDecoding (state);
+    if (d == nullptr)
+        return;
     double audioSeconds = 0.0;
     double bestMs = 1e300;
     for (auto _ : state)
     {
         const auto start = std::chrono::steady_clock::now();
-        dec.header[0] = 0; // start unsynchronised, as a new file does
+        d->restart();
         size_t pos = 0;
         long samples = 0;
         int hz = 1;
-        while (pos < data.size())
+        while (pos < d->data.size())
         {
-            Mp3FrameInfo info;
-            const int n = mp3DecodeFrame (&dec, data.data() + pos, static_cast<int> (data.size() - pos), pcm.data(), &info);
-            if (info.frameBytes == 0)
+            int frameBytes = 0;
+            const int n = d->decodeAt (pos, frameBytes, hz);
+            if (frameBytes == 0)
                 break;
-            pos += static_cast<size_t> (info.frameBytes);
+            pos += static_cast<size_t> (frameBytes);
             samples += n;
-            if (n > 0)
-                hz = info.hz;
         }
-        benchmark::DoNotOptimize (pcm.data());
+        benchmark::DoNotOptimize (d->pcm.data());
         audioSeconds = double (samples) / hz;
         const double ms = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
         if (ms < bestMs)
@@ -73,15 +103,10 @@ BENCHMARK (BM_Mp3DecodeFile)->Unit (benchmark::kMillisecond)->UseRealTime()->Min
 // 1024 frames of output.
 void BM_Mp3DecodeBlock (benchmark::State& state)
 {
-    static const std::vector<uint8_t> data = loadBenchFile();
-    if (data.empty())
-    {
-        state.SkipWithError ("set ZUN_MP3_BENCH_FILE (an MPEG audio file to decode)");
+    FrameDecoding* d = frameDecoding (state);
+    if (d == nullptr)
         return;
-    }
-    static Mp3Decoder dec;
-    std::vector<int16_t> pcm (mp3MaxSamplesPerFrame * 2);
-    size_t pos = data.size();
+    size_t pos = d->data.size();
     long frames = 0;
     int hz = 44100;
     for (auto _ : state)
@@ -89,17 +114,14 @@ void BM_Mp3DecodeBlock (benchmark::State& state)
         long produced = 0;
         while (produced < 1024)
         {
-            if (pos >= data.size())
+            if (pos >= d->data.size())
             {
                 pos = 0;
-                dec.header[0] = 0;
+                d->restart();
             }
-            Mp3FrameInfo info;
-            const int n = mp3DecodeFrame (&dec, data.data() + pos, static_cast<int> (data.size() - pos), pcm.data(), &info);
-            pos = info.frameBytes == 0 ? data.size() : pos + static_cast<size_t> (info.frameBytes);
-            produced += n;
-            if (n > 0)
-                hz = info.hz;
+            int frameBytes = 0;
+            produced += d->decodeAt (pos, frameBytes, hz);
+            pos = frameBytes == 0 ? d->data.size() : pos + static_cast<size_t> (frameBytes);
         }
         frames += produced;
     }

@@ -78,6 +78,15 @@ Stage wrap (std::shared_ptr<Engine> e)
     { e->process (in, out, kBlock); };
 }
 
+// A fresh engine of a kind that is told its rate after it is made.
+template <typename Engine>
+std::shared_ptr<Engine> atRate()
+{
+    auto e = std::make_shared<Engine>();
+    e->setSampleRate (kRate);
+    return e;
+}
+
 std::vector<Entry> stages()
 {
     std::vector<Entry> list;
@@ -124,28 +133,18 @@ std::vector<Entry> stages()
                           return wrap (e);
                       } });
     list.push_back ({ "Mess Reverb", []
-                      {
-                          auto e = std::make_shared<MessReverbDSP>();
-                          e->setSampleRate (kRate);
-                          return wrap (e);
-                      } });
+                      { return wrap (atRate<MessReverbDSP>()); } });
     list.push_back ({ "Mess Reverb, size 1", []
                       {
-                          auto e = std::make_shared<MessReverbDSP>();
-                          e->setSampleRate (kRate);
+                          auto e = atRate<MessReverbDSP>();
                           e->setParameter (messSize, 1.0f);
                           return wrap (e);
                       } });
     list.push_back ({ "EQ", []
-                      {
-                          auto e = std::make_shared<EqualiserDSP>();
-                          e->setSampleRate (kRate);
-                          return wrap (e);
-                      } });
+                      { return wrap (atRate<EqualiserDSP>()); } });
     list.push_back ({ "EQ, three bands boosted and cut", []
                       {
-                          auto e = std::make_shared<EqualiserDSP>();
-                          e->setSampleRate (kRate);
+                          auto e = atRate<EqualiserDSP>();
                           e->setBand (0, 125.0, 6.0, 0.8);
                           e->setBand (1, 1000.0, -6.0, 1.0);
                           e->setBand (2, 4165.0, 12.0, 0.5);

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "mp3/FileTestUtil.h"
+#include "mp3/FixtureTable.h"
 
 using namespace filetest;
 
@@ -26,22 +27,12 @@ inline void PrintTo (const Expected& e, std::ostream* os) { *os << e.name; }
 
 std::vector<Expected> loadExpected()
 {
-    std::ifstream in (fixturePath ("file_expected.tsv"));
-    std::vector<Expected> rows;
-    std::string line;
-    std::getline (in, line); // column names
-    while (std::getline (in, line))
-    {
-        if (line.empty())
-            continue;
-        std::istringstream fields (line);
-        Expected e;
+    return zun_test::loadFixtureTable<Expected> (fixturePath ("file_expected.tsv"), [] (std::istringstream& fields, Expected& e)
+                                                 {
         std::string input;
         fields >> e.name >> e.hz >> e.channels >> e.layer >> input >> e.mpg123Frames;
         e.inputFrames = input == "-" ? -1 : std::stol (input);
-        rows.push_back (e);
-    }
-    return rows;
+        return true; });
 }
 
 // Frames in a stream without tags, walked header by header.

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "mp3/FileTestUtil.h"
+#include "mp3/FixtureTable.h"
 #include "mp3/FrameReference.h"
 
 using namespace filetest;
@@ -81,18 +82,8 @@ inline void PrintTo (const TrailingCase& c, std::ostream* os) { *os << c.base <<
 
 std::vector<TrailingCase> loadTrailing()
 {
-    std::ifstream in (fixturePath ("file_trailing.tsv"));
-    std::vector<TrailingCase> rows;
-    std::string line;
-    std::getline (in, line); // column names
-    while (std::getline (in, line))
-    {
-        std::istringstream fields (line);
-        TrailingCase c;
-        if (fields >> c.base >> c.tail >> c.mpg123Frames)
-            rows.push_back (c);
-    }
-    return rows;
+    return zun_test::loadFixtureTable<TrailingCase> (fixturePath ("file_trailing.tsv"), [] (std::istringstream& fields, TrailingCase& c)
+                                                     { return static_cast<bool> (fields >> c.base >> c.tail >> c.mpg123Frames); });
 }
 
 size_t frameAt (const Bytes& b, size_t pos)

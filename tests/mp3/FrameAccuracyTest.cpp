@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "mp3/Mp3Decoder.h"
+#include "mp3/FixtureTable.h"
 #include "mp3/FrameReference.h"
+#include "mp3/FrameTestUtil.h"
 
 namespace
 {
@@ -29,31 +31,16 @@ struct FixtureRow
 
 std::vector<FixtureRow> loadRows()
 {
-    std::vector<FixtureRow> rows;
-    std::ifstream in (fixtureDir + "/frame_fixtures.tsv");
-    std::string line;
-    std::getline (in, line); // header
-    while (std::getline (in, line))
-    {
-        std::istringstream fields (line);
-        FixtureRow row;
+    return zun_test::loadFixtureTable<FixtureRow> (fixtureDir + "/frame_fixtures.tsv", [] (std::istringstream& fields, FixtureRow& row)
+                                                   {
         std::string layer;
         std::string channels;
-        if (std::getline (fields, row.name, '\t') && std::getline (fields, row.file, '\t')
-            && std::getline (fields, layer, '\t') && std::getline (fields, channels, '\t'))
-        {
-            row.layer = std::atoi (layer.c_str());
-            row.channels = std::atoi (channels.c_str());
-            rows.push_back (row);
-        }
-    }
-    return rows;
-}
-
-std::vector<uint8_t> readFile (const std::string& path)
-{
-    std::ifstream in (path, std::ios::binary);
-    return std::vector<uint8_t> ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
+        if (! (std::getline (fields, row.name, '\t') && std::getline (fields, row.file, '\t')
+               && std::getline (fields, layer, '\t') && std::getline (fields, channels, '\t')))
+            return false;
+        row.layer = std::atoi (layer.c_str());
+        row.channels = std::atoi (channels.c_str());
+        return true; });
 }
 
 struct Decoded
@@ -67,24 +54,12 @@ struct Decoded
 Decoded decodeAll (const std::vector<uint8_t>& data)
 {
     Decoded out;
-    Mp3Decoder dec {};
-    int16_t pcm[mp3MaxSamplesPerFrame * 2];
-    size_t pos = 0;
-    while (pos < data.size())
-    {
-        Mp3FrameInfo info;
-        const int n = mp3DecodeFrame (&dec, data.data() + pos, static_cast<int> (data.size() - pos), pcm, &info);
-        if (info.frameBytes == 0)
-            break;
-        pos += static_cast<size_t> (info.frameBytes);
-        if (n > 0)
-        {
-            out.channels = info.channels;
-            out.layer = info.layer;
-            out.samplesPerFrame = n;
-            out.pcm.insert (out.pcm.end(), pcm, pcm + n * info.channels);
-        }
-    }
+    zun_test::forEachDecodedFrame (data, [&out] (const int16_t* pcm, int n, const Mp3FrameInfo& info)
+                                   {
+        out.channels = info.channels;
+        out.layer = info.layer;
+        out.samplesPerFrame = n;
+        out.pcm.insert (out.pcm.end(), pcm, pcm + n * info.channels); });
     return out;
 }
 
@@ -124,7 +99,7 @@ class FrameAccuracy : public ::testing::TestWithParam<FixtureRow>
 TEST_P (FrameAccuracy, MatchesIndependentDecoders)
 {
     const FixtureRow& row = GetParam();
-    const std::vector<uint8_t> stream = readFile (fixtureDir + "/" + row.file);
+    const std::vector<uint8_t> stream = zun_test::readBinary (fixtureDir + "/" + row.file);
     ASSERT_FALSE (stream.empty()) << row.file;
     zun_test::FrameReference ref;
     ASSERT_TRUE (zun_test::loadFrameReference (fixtureDir + "/frame_" + row.name + ".ref", ref)) << row.name;

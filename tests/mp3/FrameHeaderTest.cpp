@@ -144,11 +144,9 @@ TEST (Mp3DecodeFrame, NullDestinationOnlyParses)
 TEST (Mp3DecodeFrame, NoFrameSkipsEverything)
 {
     std::vector<uint8_t> junk (1000, 0x42);
-    Mp3Decoder dec {};
-    Mp3FrameInfo info;
-    int16_t pcm[2304];
-    EXPECT_EQ (mp3DecodeFrame (&dec, junk.data(), static_cast<int> (junk.size()), pcm, &info), 0);
-    EXPECT_EQ (info.frameBytes, 1000);
+    zun_test::FrameCall call;
+    EXPECT_EQ (call.decode (junk.data(), static_cast<int> (junk.size())), 0);
+    EXPECT_EQ (call.info.frameBytes, 1000);
 }
 
 TEST (Mp3DecodeFrame, GarbageBeforeTheFrameIsReportedAsOffset)
@@ -156,12 +154,10 @@ TEST (Mp3DecodeFrame, GarbageBeforeTheFrameIsReportedAsOffset)
     std::vector<uint8_t> data (5, 0x00);
     const std::vector<uint8_t> frames = silentFrames (3);
     data.insert (data.end(), frames.begin(), frames.end());
-    Mp3Decoder dec {};
-    Mp3FrameInfo info;
-    int16_t pcm[2304];
-    EXPECT_EQ (mp3DecodeFrame (&dec, data.data(), static_cast<int> (data.size()), pcm, &info), 1152);
-    EXPECT_EQ (info.frameOffset, 5);
-    EXPECT_EQ (info.frameBytes, 5 + 417);
+    zun_test::FrameCall call;
+    EXPECT_EQ (call.decode (data.data(), static_cast<int> (data.size())), 1152);
+    EXPECT_EQ (call.info.frameOffset, 5);
+    EXPECT_EQ (call.info.frameBytes, 5 + 417);
 }
 
 TEST (Mp3DecodeFrame, FastPathKeepsTheLastFrameOfAStream)
@@ -173,22 +169,20 @@ TEST (Mp3DecodeFrame, FastPathKeepsTheLastFrameOfAStream)
     const std::vector<uint8_t> other = silentFrames (12, 0x04);
     data.insert (data.end(), other.begin(), other.end());
 
-    Mp3Decoder dec {};
-    Mp3FrameInfo info;
-    int16_t pcm[2304];
+    zun_test::FrameCall call;
     size_t pos = 0;
     for (int i = 0; i < 12; ++i)
     {
-        ASSERT_EQ (mp3DecodeFrame (&dec, data.data() + pos, static_cast<int> (data.size() - pos), pcm, &info), 1152);
-        ASSERT_EQ (info.frameOffset, 0);
-        ASSERT_EQ (info.hz, 44100);
-        pos += static_cast<size_t> (info.frameBytes);
+        ASSERT_EQ (call.decode (data.data() + pos, static_cast<int> (data.size() - pos)), 1152);
+        ASSERT_EQ (call.info.frameOffset, 0);
+        ASSERT_EQ (call.info.hz, 44100);
+        pos += static_cast<size_t> (call.info.frameBytes);
     }
-    dec.freeFormatBytes = 5; // a reset clears this
-    EXPECT_EQ (mp3DecodeFrame (&dec, data.data() + pos, static_cast<int> (data.size() - pos), pcm, &info), 1152);
-    EXPECT_EQ (info.frameOffset, 0);
-    EXPECT_EQ (info.hz, 48000);
-    EXPECT_EQ (dec.freeFormatBytes, 0) << "the other stream's header should have forced a reset";
+    call.dec.freeFormatBytes = 5; // a reset clears this
+    EXPECT_EQ (call.decode (data.data() + pos, static_cast<int> (data.size() - pos)), 1152);
+    EXPECT_EQ (call.info.frameOffset, 0);
+    EXPECT_EQ (call.info.hz, 48000);
+    EXPECT_EQ (call.dec.freeFormatBytes, 0) << "the other stream's header should have forced a reset";
 }
 
 // Whatever follows a whole frame of the stream, the frame is taken; a frame that is cut
@@ -207,51 +201,43 @@ TEST (Mp3DecodeFrame, FastPathTakesAWholeFrameBeforeAnyTail)
     {
         std::vector<uint8_t> data = frames;
         data.insert (data.end(), tail.begin(), tail.end());
-        Mp3Decoder dec {};
-        Mp3FrameInfo info;
-        int16_t pcm[2304];
+        zun_test::FrameCall call;
         // Synchronised on the tail-free stream (the scanner confirms a stream only on
         // compatible frames), then the last frame is given with the tail after it.
-        ASSERT_EQ (mp3DecodeFrame (&dec, frames.data(), static_cast<int> (frames.size()), pcm, &info), 1152);
-        dec.freeFormatBytes = 5; // survives only when no reset happens
-        EXPECT_EQ (mp3DecodeFrame (&dec, data.data() + 417, static_cast<int> (data.size()) - 417, pcm, &info), 1152)
+        ASSERT_EQ (call.decode (frames.data(), static_cast<int> (frames.size())), 1152);
+        call.dec.freeFormatBytes = 5; // survives only when no reset happens
+        EXPECT_EQ (call.decode (data.data() + 417, static_cast<int> (data.size()) - 417), 1152)
             << tail.size();
-        EXPECT_EQ (info.frameBytes, 417);
-        EXPECT_EQ (dec.freeFormatBytes, 5);
+        EXPECT_EQ (call.info.frameBytes, 417);
+        EXPECT_EQ (call.dec.freeFormatBytes, 5);
     }
     // Cut one byte short, the last frame is no frame: reset, rescan, nothing found.
-    Mp3Decoder dec {};
-    Mp3FrameInfo info;
-    int16_t pcm[2304];
-    ASSERT_EQ (mp3DecodeFrame (&dec, frames.data(), 2 * 417, pcm, &info), 1152);
-    EXPECT_EQ (mp3DecodeFrame (&dec, frames.data() + 417, 416, pcm, &info), 0);
-    EXPECT_EQ (dec.header[0], 0);
+    zun_test::FrameCall call;
+    ASSERT_EQ (call.decode (frames.data(), 2 * 417), 1152);
+    EXPECT_EQ (call.decode (frames.data() + 417, 416), 0);
+    EXPECT_EQ (call.dec.header[0], 0);
 }
 
 TEST (Mp3DecodeFrame, FastPathContinuesAStream)
 {
     const std::vector<uint8_t> data = silentFrames (4);
-    Mp3Decoder dec {};
-    Mp3FrameInfo info;
-    int16_t pcm[2304];
-    ASSERT_EQ (mp3DecodeFrame (&dec, data.data(), static_cast<int> (data.size()), pcm, &info), 1152);
-    dec.freeFormatBytes = 5; // survives only when no reset happens
-    EXPECT_EQ (mp3DecodeFrame (&dec, data.data() + 417, static_cast<int> (data.size()) - 417, pcm, &info), 1152);
-    EXPECT_EQ (info.frameOffset, 0);
-    EXPECT_EQ (dec.freeFormatBytes, 5);
+    zun_test::FrameCall call;
+    ASSERT_EQ (call.decode (data.data(), static_cast<int> (data.size())), 1152);
+    call.dec.freeFormatBytes = 5; // survives only when no reset happens
+    EXPECT_EQ (call.decode (data.data() + 417, static_cast<int> (data.size()) - 417), 1152);
+    EXPECT_EQ (call.info.frameOffset, 0);
+    EXPECT_EQ (call.dec.freeFormatBytes, 5);
     // The last frame ends the data exactly: accepted without a successor.
-    EXPECT_EQ (mp3DecodeFrame (&dec, data.data() + 3 * 417, 417, pcm, &info), 1152);
-    EXPECT_EQ (dec.freeFormatBytes, 5);
+    EXPECT_EQ (call.decode (data.data() + 3 * 417, 417), 1152);
+    EXPECT_EQ (call.dec.freeFormatBytes, 5);
 }
 
 TEST (Mp3DecodeFrame, FrameCutShortYieldsNothing)
 {
     const std::vector<uint8_t> data = silentFrames (1);
-    Mp3Decoder dec {};
-    Mp3FrameInfo info;
-    int16_t pcm[2304];
-    EXPECT_EQ (mp3DecodeFrame (&dec, data.data(), 200, pcm, &info), 0);
-    EXPECT_LE (info.frameBytes, 200);
+    zun_test::FrameCall call;
+    EXPECT_EQ (call.decode (data.data(), 200), 0);
+    EXPECT_LE (call.info.frameBytes, 200);
 }
 
 } // namespace

@@ -102,14 +102,26 @@ inline std::vector<uint8_t> readBinary (const std::string& path)
     return std::vector<uint8_t> ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
 }
 
-// Decodes data frame by frame with a fresh decoder; returns the concatenated samples.
-inline std::vector<int16_t> decodeFrames (const std::vector<uint8_t>& data, int* framesWithSamples = nullptr)
+// A fresh decoder with room for one frame's output, for tests that call the frame
+// entry themselves and then look at what it reported.
+struct FrameCall
 {
-    std::vector<int16_t> out;
+    Mp3Decoder dec {};
+    Mp3FrameInfo info;
+    int16_t pcm[mp3MaxSamplesPerFrame * 2];
+
+    int decode (const uint8_t* data, int size) { return mp3DecodeFrame (&dec, data, size, pcm, &info); }
+};
+
+// Decodes data frame by frame with a fresh decoder, up to the first place where
+// no frame is found, and hands each frame that gives samples to
+// onFrame (pcm, samples per channel, info).
+template <typename OnFrame>
+void forEachDecodedFrame (const std::vector<uint8_t>& data, OnFrame onFrame)
+{
     Mp3Decoder dec {};
     int16_t pcm[mp3MaxSamplesPerFrame * 2];
     size_t pos = 0;
-    int counted = 0;
     while (pos < data.size())
     {
         Mp3FrameInfo info;
@@ -118,11 +130,19 @@ inline std::vector<int16_t> decodeFrames (const std::vector<uint8_t>& data, int*
             break;
         pos += static_cast<size_t> (info.frameBytes);
         if (n > 0)
-        {
-            ++counted;
-            out.insert (out.end(), pcm, pcm + n * info.channels);
-        }
+            onFrame (static_cast<const int16_t*> (pcm), n, static_cast<const Mp3FrameInfo&> (info));
     }
+}
+
+// Decodes data frame by frame with a fresh decoder; returns the concatenated samples.
+inline std::vector<int16_t> decodeFrames (const std::vector<uint8_t>& data, int* framesWithSamples = nullptr)
+{
+    std::vector<int16_t> out;
+    int counted = 0;
+    forEachDecodedFrame (data, [&] (const int16_t* pcm, int n, const Mp3FrameInfo& info)
+                         {
+        ++counted;
+        out.insert (out.end(), pcm, pcm + n * info.channels); });
     if (framesWithSamples)
         *framesWithSamples = counted;
     return out;

@@ -137,13 +137,11 @@ TEST (Mp3Reservoir, FrameReachingBackAfterResyncYieldsNothingButFeedsTheNext)
         const std::vector<uint8_t> f = frameWithMainDataBegin (200);
         data.insert (data.end(), f.begin(), f.end());
     }
-    Mp3Decoder dec {};
-    Mp3FrameInfo info;
-    int16_t pcm[2304];
-    EXPECT_EQ (mp3DecodeFrame (&dec, data.data(), static_cast<int> (data.size()), pcm, &info), 0);
-    EXPECT_EQ (info.frameBytes, 1044);
-    EXPECT_EQ (dec.reservoirBytes, 511);
-    EXPECT_EQ (mp3DecodeFrame (&dec, data.data() + 1044, static_cast<int> (data.size()) - 1044, pcm, &info), 1152);
+    zun_test::FrameCall call;
+    EXPECT_EQ (call.decode (data.data(), static_cast<int> (data.size())), 0);
+    EXPECT_EQ (call.info.frameBytes, 1044);
+    EXPECT_EQ (call.dec.reservoirBytes, 511);
+    EXPECT_EQ (call.decode (data.data() + 1044, static_cast<int> (data.size()) - 1044), 1152);
 }
 
 TEST (Mp3Reservoir, KeepsAtMost511BytesAfterTheLastGranule)

@@ -1,4 +1,5 @@
 #include "rvb/delay.h"
+#include "RvbTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -94,13 +95,9 @@ TEST (RvbAllpass, ImpulseResponseHasUnitEnergy)
     rvb::allpass_f ap;
     ap.setfeedback (0.7f);
     ap.setsize (37);
-    double energy = 0.0;
-    for (int n = 0; n < 20000; ++n)
-    {
-        const double y = ap.process (n == 0 ? 1.0f : 0.0f);
-        energy += y * y;
-    }
-    EXPECT_NEAR (energy, 1.0, 1e-5);
+    EXPECT_NEAR (rvbtest::impulseenergy (20000, [&] (float x)
+                                         { return ap.process (x); }),
+                 1.0, 1e-5);
 }
 
 TEST (RvbAllpass, ResizeCarriesContentThroughItsOwnStep)

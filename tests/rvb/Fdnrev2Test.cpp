@@ -1,4 +1,5 @@
 #include "rvb/fdnrev2.h"
+#include "RvbTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -9,43 +10,10 @@
 namespace
 {
 
-using V = std::vector<std::int32_t>;
-
-std::vector<float> noise (size_t n, unsigned seed)
-{
-    std::vector<float> v (n);
-    for (auto& x : v)
-    {
-        seed = seed * 1664525u + 1013904223u;
-        x = static_cast<float> (static_cast<int> (seed >> 9) - (1 << 22)) / static_cast<float> (1 << 22) * 0.5f;
-    }
-    return v;
-}
-
-struct Out
-{
-    std::vector<float> L, R;
-};
-
-Out render (rvb::fdnrev_f& r, const std::vector<float>& inL, const std::vector<float>& inR)
-{
-    Out o { std::vector<float> (inL.size()), std::vector<float> (inR.size()) };
-    for (size_t off = 0; off < inL.size(); off += 256)
-    {
-        const auto n = static_cast<std::int32_t> (std::min<size_t> (256, inL.size() - off));
-        r.process (inL.data() + off, inR.data() + off, o.L.data() + off, o.R.data() + off, n);
-    }
-    return o;
-}
-
-template <size_t N>
-V lengths (const rvb::allpassm_f (&chain)[N])
-{
-    V v;
-    for (const auto& a : chain)
-        v.push_back (a.length - a.modsize);
-    return v;
-}
+using rvbtest::noise;
+using rvbtest::render;
+using rvbtest::Stereo;
+using rvbtest::V;
 
 // Magnitude of a second-order section at f Hz.
 double gainat (const rvb::biquad_f& q, double f, double fs)
@@ -61,8 +29,8 @@ double gainat (const rvb::biquad_f& q, double f, double fs)
 TEST (RvbFdnrev2, ConstructionLengthsAt48000)
 {
     rvb::fdnrev2_f r;
-    EXPECT_EQ (lengths (r.inputapL), (V { 877, 757, 613, 491, 307, 227, 211, 173, 157, 107 }));
-    EXPECT_EQ (lengths (r.inputapR), (V { 853, 769, 587, 521, 331, 227, 197, 191, 157, 113 }));
+    EXPECT_EQ (rvbtest::nominallengths (r.inputapL), (V { 877, 757, 613, 491, 307, 227, 211, 173, 157, 107 }));
+    EXPECT_EQ (rvbtest::nominallengths (r.inputapR), (V { 853, 769, 587, 521, 331, 227, 197, 191, 157, 113 }));
     for (int j = 0; j < 10; ++j)
     {
         EXPECT_EQ (r.inputapL[j].modsize, 17);
@@ -183,13 +151,12 @@ TEST (RvbFdnrev2, WithoutSpinDepthTheCombsPassTheirInput)
     b.setspindepth (0.0f);
     a.setwander (3.0f);
     b.setwander (37.0f);
-    const Out oa = render (a, inL, inR);
-    const Out ob = render (b, inL, inR);
-    EXPECT_EQ (oa.L, ob.L);
-    EXPECT_EQ (oa.R, ob.R);
+    const Stereo oa = render (a, inL, inR);
+    const Stereo ob = render (b, inL, inR);
+    rvbtest::expectsame (oa, ob);
     rvb::fdnrev2_f c; // with depth it does
     c.setwander (3.0f);
-    EXPECT_NE (render (c, inL, inR).L, oa.L);
+    EXPECT_NE (render (c, inL, inR).l, oa.l);
 }
 
 TEST (RvbFdnrev2, ReverbType40RunsThePlainLoop)
@@ -210,13 +177,12 @@ TEST (RvbFdnrev2, ReverbType40RunsThePlainLoop)
         r->setdry (0.25f);
     }
     second.setreverbtype (rvb::fdnrev2_f::kPlainLoopType);
-    const Out a = render (second, inL, inR);
-    const Out b = render (plain, inL, inR);
-    EXPECT_EQ (a.L, b.L);
-    EXPECT_EQ (a.R, b.R);
+    const Stereo a = render (second, inL, inR);
+    const Stereo b = render (plain, inL, inR);
+    rvbtest::expectsame (a, b);
     second.setreverbtype (0);
     second.mute();
-    EXPECT_NE (render (second, inL, inR).L, b.L);
+    EXPECT_NE (render (second, inL, inR).l, b.l);
 }
 
 TEST (RvbFdnrev2, MuteRestoresTheFreshState)
@@ -225,10 +191,9 @@ TEST (RvbFdnrev2, MuteRestoresTheFreshState)
     rvb::fdnrev2_f a, b;
     render (a, in, in);
     a.mute();
-    const Out oa = render (a, in, in);
-    const Out ob = render (b, in, in);
-    EXPECT_EQ (oa.L, ob.L);
-    EXPECT_EQ (oa.R, ob.R);
+    const Stereo oa = render (a, in, in);
+    const Stereo ob = render (b, in, in);
+    rvbtest::expectsame (oa, ob);
 }
 
 TEST (RvbFdnrev2, WetWidthAndDryMixTheOutputs)
@@ -240,11 +205,11 @@ TEST (RvbFdnrev2, WetWidthAndDryMixTheOutputs)
     rvb::fdnrev2_f a, b;
     a.setdry (0.0f);
     b.setdry (1.0f);
-    const Out oa = render (a, inL, inR);
-    const Out ob = render (b, inL, inR);
-    EXPECT_NEAR (ob.L[0] - oa.L[0], 1.0f, 1e-6f);
+    const Stereo oa = render (a, inL, inR);
+    const Stereo ob = render (b, inL, inR);
+    EXPECT_NEAR (ob.l[0] - oa.l[0], 1.0f, 1e-6f);
     for (size_t i = 1; i < inL.size(); ++i)
-        ASSERT_EQ (ob.L[i], oa.L[i]);
+        ASSERT_EQ (ob.l[i], oa.l[i]);
 }
 
 } // namespace

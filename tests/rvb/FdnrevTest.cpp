@@ -1,4 +1,5 @@
 #include "rvb/fdnrev.h"
+#include "RvbTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,7 @@
 namespace
 {
 
-using V = std::vector<std::int32_t>;
+using rvbtest::V;
 
 // Exposes the mixing step to check it against the matrix rule.
 struct Probe : rvb::fdnrev_f
@@ -16,40 +17,12 @@ struct Probe : rvb::fdnrev_f
     using fdnrev_f::hadamard8;
 };
 
-std::vector<float> noise (size_t n, unsigned seed)
-{
-    std::vector<float> v (n);
-    for (auto& x : v)
-    {
-        seed = seed * 1664525u + 1013904223u;
-        x = static_cast<float> (static_cast<int> (seed >> 9) - (1 << 22)) / static_cast<float> (1 << 22) * 0.5f;
-    }
-    return v;
-}
+using rvbtest::noise;
+using rvbtest::render;
+using rvbtest::Stereo;
 
-void render (rvb::fdnrev_f& r, const std::vector<float>& inL, const std::vector<float>& inR, std::vector<float>& outL,
-             std::vector<float>& outR)
-{
-    outL.assign (inL.size(), 0.0f);
-    outR.assign (inR.size(), 0.0f);
-    r.process (inL.data(), inR.data(), outL.data(), outR.data(), static_cast<std::int32_t> (inL.size()));
-}
-
-V delaylengths (const rvb::fdnrev_f& r)
-{
-    V v;
-    for (const auto& d : r.linedelay)
-        v.push_back (d.length - d.modsize);
-    return v;
-}
-
-V allpasslengths (const rvb::fdnrev_f& r)
-{
-    V v;
-    for (const auto& a : r.lineallpass)
-        v.push_back (a.length - a.modsize);
-    return v;
-}
+V delaylengths (const rvb::fdnrev_f& r) { return rvbtest::nominallengths (r.linedelay); }
+V allpasslengths (const rvb::fdnrev_f& r) { return rvbtest::nominallengths (r.lineallpass); }
 
 //==============================================================================
 TEST (RvbFdnrev, LineLengthsAt48000)
@@ -136,11 +109,7 @@ TEST (RvbFdnrev, NonPositiveCountWritesNothingAndKeepsState)
     a.process (in.data(), in.data(), oa.data(), ob.data(), 0);
     a.process (in.data(), in.data(), oa.data(), ob.data(), -5);
     EXPECT_EQ (oa, (std::vector<float> (4, 9.0f)));
-    std::vector<float> aL, aR, bL, bR;
-    render (a, in, in, aL, aR);
-    render (b, in, in, bL, bR);
-    EXPECT_EQ (aL, bL);
-    EXPECT_EQ (aR, bR);
+    rvbtest::expectsame (render (a, in, in), render (b, in, in));
 }
 
 TEST (RvbFdnrev, ZeroDecayLeavesOnlyTheLineTails)
@@ -151,16 +120,15 @@ TEST (RvbFdnrev, ZeroDecayLeavesOnlyTheLineTails)
     r.setoutputhpf (0.0f);
     std::vector<float> in (72000, 0.0f);
     in[0] = 1.0f;
-    std::vector<float> L, R;
-    render (r, in, in, L, R);
+    const Stereo out = render (r, in, in);
     double early = 0.0;
     for (size_t i = 0; i < 4800; ++i)
-        early += static_cast<double> (L[i]) * L[i];
+        early += static_cast<double> (out.l[i]) * out.l[i];
     EXPECT_GT (early, 1e-6); // the all-passes still ring once
     // Nothing re-enters the lines: once the all-passes' own loops (gain 0.6 per
     // trip) have died out the output is silent.
-    for (size_t i = 60000; i < L.size(); ++i)
-        ASSERT_LT (std::fabs (L[i]) + std::fabs (R[i]), 1e-6f) << i;
+    for (size_t i = 60000; i < out.frames(); ++i)
+        ASSERT_LT (std::fabs (out.l[i]) + std::fabs (out.r[i]), 1e-6f) << i;
 }
 
 TEST (RvbFdnrev, RateOrSizeChangeEmptiesTheNetwork)
@@ -169,8 +137,7 @@ TEST (RvbFdnrev, RateOrSizeChangeEmptiesTheNetwork)
     for (int change = 0; change < 2; ++change)
     {
         rvb::fdnrev_f r;
-        std::vector<float> L, R;
-        render (r, in, in, L, R);
+        render (r, in, in);
         if (change == 0)
             r.setsamplerate (44100.0f);
         else
@@ -194,57 +161,42 @@ TEST (RvbFdnrev, WithoutDepthTheLfosContributeNothing)
     rvb::fdnrev_f a, b;
     a.setlfodepth (0.0f);
     b.setlfodepth (0.0f);
-    std::vector<float> scratchL, scratchR;
-    render (b, in, in, scratchL, scratchR);
+    render (b, in, in);
     b.mute();
     b.lfo1.re = 0.0f; // a quarter turn on
     b.lfo1.im = 1.0f;
     b.lfo2.re = -1.0f;
     b.lfo2.im = 0.0f;
-    std::vector<float> aL, aR, bL, bR;
-    render (a, in, in, aL, aR);
-    render (b, in, in, bL, bR);
-    EXPECT_EQ (aL, bL);
-    EXPECT_EQ (aR, bR);
+    rvbtest::expectsame (render (a, in, in), render (b, in, in));
     // With depth the phase matters.
     rvb::fdnrev_f c;
     c.lfo1.re = 0.0f;
     c.lfo1.im = 1.0f;
-    std::vector<float> cL, cR, dL, dR;
     rvb::fdnrev_f d;
-    render (c, in, in, cL, cR);
-    render (d, in, in, dL, dR);
-    EXPECT_NE (cL, dL);
+    EXPECT_NE (render (c, in, in).l, render (d, in, in).l);
 }
 
 TEST (RvbFdnrev, MuteRestoresTheFreshState)
 {
     const auto in = noise (12000, 5);
     rvb::fdnrev_f a, b;
-    std::vector<float> L, R;
-    render (a, in, in, L, R);
+    render (a, in, in);
     a.mute();
-    std::vector<float> aL, aR, bL, bR;
-    render (a, in, in, aL, aR);
-    render (b, in, in, bL, bR);
-    EXPECT_EQ (aL, bL);
-    EXPECT_EQ (aR, bR);
+    rvbtest::expectsame (render (a, in, in), render (b, in, in));
 }
 
 TEST (RvbFdnrev, DisturbedStateDecaysInsteadOfSpreading)
 {
     rvb::fdnrev_f r;
     const auto in = noise (4800, 9);
-    std::vector<float> L, R;
-    render (r, in, in, L, R);
+    render (r, in, in);
     r.linedelay[3].buffer[10] = std::nanf ("");
     r.lineallpass[5].buffer[3] = INFINITY;
     r.dccutL.y1 = INFINITY;
     std::vector<float> silence (96000, 0.0f);
-    render (r, silence, silence, L, R);
-    for (size_t i = 0; i < L.size(); ++i)
-        ASSERT_TRUE (std::isfinite (L[i]) && std::isfinite (R[i])) << i;
-    EXPECT_LT (std::fabs (L.back()) + std::fabs (R.back()), 1e-3f);
+    const Stereo out = render (r, silence, silence);
+    rvbtest::expectfinite (out);
+    EXPECT_LT (std::fabs (out.l.back()) + std::fabs (out.r.back()), 1e-3f);
 }
 
 } // namespace

@@ -152,30 +152,15 @@ TEST (RvbFilterEdges, NyquistDesignsStayBoundedOverSeconds)
         hi.sethighshelf (ny, -6.0f, 1.0f, fs);
         ap.setallpass (ny, 4.0f, fs);
         lp2.setlowpass (ny, 2.0f, fs);
-        EXPECT_LE (peakafter (3.0f, fs, [&] (float x)
-                              { return lp.process (x); }),
-                   1.0f)
-            << fs;
-        EXPECT_LE (peakafter (3.0f, fs, [&] (float x)
-                              { return hp.process (x); }),
-                   1.0f)
-            << fs;
-        EXPECT_LE (peakafter (3.0f, fs, [&] (float x)
-                              { return lo.process (x); }),
-                   2.0f)
-            << fs;
-        EXPECT_LE (peakafter (3.0f, fs, [&] (float x)
-                              { return hi.process (x); }),
-                   1.0f)
-            << fs;
-        EXPECT_LE (peakafter (3.0f, fs, [&] (float x)
-                              { return ap.process (x); }),
-                   1.0f)
-            << fs;
-        EXPECT_LE (peakafter (3.0f, fs, [&] (float x)
-                              { return lp2.process (x); }),
-                   1.0f)
-            << fs;
+        const auto peak = [fs] (auto& filter)
+        { return peakafter (3.0f, fs, [&filter] (float x)
+                            { return filter.process (x); }); };
+        EXPECT_LE (peak (lp), 1.0f) << "lowpass at " << fs;
+        EXPECT_LE (peak (hp), 1.0f) << "highpass at " << fs;
+        EXPECT_LE (peak (lo), 2.0f) << "low shelf at " << fs; // its 6 dB
+        EXPECT_LE (peak (hi), 1.0f) << "high shelf at " << fs;
+        EXPECT_LE (peak (ap), 1.0f) << "all-pass at " << fs;
+        EXPECT_LE (peak (lp2), 1.0f) << "biquad low-pass at " << fs;
     }
 }
 

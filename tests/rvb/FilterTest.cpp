@@ -1,4 +1,5 @@
 #include "rvb/filter.h"
+#include "RvbTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -82,13 +83,9 @@ TEST (RvbBiquad, AllpassDesignAndUnitEnergy)
     EXPECT_EQ (ap.b0, ap.a2);
     EXPECT_EQ (ap.b1, ap.a1);
     EXPECT_NEAR (ap.b2, 1.0f, 1e-6f);
-    double energy = 0.0;
-    for (int n = 0; n < 48000; ++n)
-    {
-        const double y = ap.process (n == 0 ? 1.0f : 0.0f);
-        energy += y * y;
-    }
-    EXPECT_NEAR (energy, 1.0, 1e-4);
+    EXPECT_NEAR (rvbtest::impulseenergy (48000, [&] (float x)
+                                         { return ap.process (x); }),
+                 1.0, 1e-4);
 }
 
 TEST (RvbBiquad, LowpassHasUnitDcGain)

@@ -1,4 +1,5 @@
 #include "rvb/nrev.h"
+#include "RvbTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -10,86 +11,46 @@
 namespace
 {
 
-using V = std::vector<std::int32_t>;
-
-struct Stereo
-{
-    std::vector<float> L, R;
-};
-
-Stereo render (rvb::revbase_f& m, const std::vector<float>& inL, const std::vector<float>& inR, size_t block = 256)
-{
-    Stereo out { std::vector<float> (inL.size()), std::vector<float> (inR.size()) };
-    for (size_t off = 0; off < inL.size(); off += block)
-    {
-        const auto n = static_cast<std::int32_t> (std::min (inL.size() - off, block));
-        m.process (inL.data() + off, inR.data() + off, out.L.data() + off, out.R.data() + off, n);
-    }
-    return out;
-}
-
-std::vector<float> impulse (size_t n)
-{
-    std::vector<float> v (n, 0.0f);
-    v[0] = 1.0f;
-    return v;
-}
-
-std::vector<float> noise (size_t n, unsigned seed)
-{
-    std::vector<float> v (n);
-    for (float& x : v)
-    {
-        seed = seed * 1664525u + 1013904223u;
-        x = static_cast<float> (static_cast<std::int32_t> (seed >> 8) - (1 << 23)) / static_cast<float> (1 << 24);
-    }
-    return v;
-}
-
-template <size_t N>
-V lengths (const rvb::comb_f (&lines)[N])
-{
-    V v;
-    for (const auto& c : lines)
-        v.push_back (c.getsize());
-    return v;
-}
-
-template <size_t N>
-V lengths (const rvb::allpass_f (&lines)[N])
-{
-    V v;
-    for (const auto& a : lines)
-        v.push_back (a.getsize());
-    return v;
-}
-
-// Wet only, no cross-mixing: the outputs are the two networks.
-void wetonly (rvb::revbase_f& m)
-{
-    m.setdry (0.0f);
-    m.setwet (1.0f);
-    m.setwidth (1.0f);
-}
+using rvbtest::lengths;
+using rvbtest::noise;
+using rvbtest::render;
+using rvbtest::Stereo;
+using rvbtest::V;
+using rvbtest::wetonly;
+using signals::pulse;
 
 //==============================================================================
-TEST (RvbNrev, LengthsAtReferenceRate)
+// At the reference rate the lengths are the tables'; at 48 kHz they scale and
+// round up to primes.
+TEST (RvbNrev, LengthsFollowTheRate)
 {
-    rvb::nrevb_f m;
-    m.setsamplerate (25641.0f);
-    EXPECT_EQ (lengths (m.combL), (V { 1433, 1601, 1867, 2053, 2251, 2399 }));
-    EXPECT_EQ (lengths (m.combR), (V { 1447, 1619, 1889, 2069, 2267, 2417 }));
-    EXPECT_EQ (lengths (m.allpassL), (V { 347, 113, 37, 59, 53, 43, 37, 29, 19 }));
-    EXPECT_EQ (lengths (m.allpassR), (V { 367, 127, 53, 73, 67, 59, 53, 43, 37 }));
+    struct Case
+    {
+        float rate;
+        V combL, combR, allpassL, allpassR; // allpassR empty: not checked
+    };
+    const Case cases[] = {
+        { 25641.0f, { 1433, 1601, 1867, 2053, 2251, 2399 }, { 1447, 1619, 1889, 2069, 2267, 2417 }, { 347, 113, 37, 59, 53, 43, 37, 29, 19 }, { 367, 127, 53, 73, 67, 59, 53, 43, 37 } },
+        { 48000.0f, { 2683, 2999, 3499, 3847, 4217, 4493 }, { 2707, 3023, 3527, 3877, 4241, 4517 }, { 653, 211, 71, 113, 101, 83, 71, 59, 37 }, {} },
+    };
+    for (const Case& c : cases)
+    {
+        rvb::nrevb_f m;
+        m.setsamplerate (c.rate);
+        EXPECT_EQ (lengths (m.combL), c.combL) << c.rate;
+        EXPECT_EQ (lengths (m.combR), c.combR) << c.rate;
+        EXPECT_EQ (lengths (m.allpassL), c.allpassL) << c.rate;
+        if (! c.allpassR.empty())
+        {
+            EXPECT_EQ (lengths (m.allpassR), c.allpassR) << c.rate;
+        }
+    }
 }
 
-TEST (RvbNrev, LengthsAt48000)
+TEST (RvbNrev, FurtherLinesAndSizeFactorAt48000)
 {
     rvb::nrevb_f m;
     m.setsamplerate (48000.0f);
-    EXPECT_EQ (lengths (m.combL), (V { 2683, 2999, 3499, 3847, 4217, 4493 }));
-    EXPECT_EQ (lengths (m.combR), (V { 2707, 3023, 3527, 3877, 4241, 4517 }));
-    EXPECT_EQ (lengths (m.allpassL), (V { 653, 211, 71, 113, 101, 83, 71, 59, 37 }));
     EXPECT_EQ (lengths (m.combBL), (V { 2357, 2503, 2819, 2819, 2879, 3067, 3253, 3571, 3761, 3793, 3989, 4703 }));
     EXPECT_EQ (lengths (m.allpassBL), (V { 107, 163, 193 }));
     // The size factor scales like the rate.
@@ -163,15 +124,15 @@ TEST (RvbNrev, ImpulseReachesTheLeftOutputThroughTheShortestComb)
     m.setsamplerate (25641.0f);
     wetonly (m);
     const size_t n = 1500;
-    const Stereo out = render (m, impulse (n), std::vector<float> (n, 0.0f));
+    const Stereo out = render (m, pulse (n), std::vector<float> (n, 0.0f));
     for (size_t i = 0; i < 1433; ++i)
     {
-        ASSERT_EQ (out.L[i], 0.0f) << i;
-        ASSERT_EQ (out.R[i], 0.0f) << i;
+        ASSERT_EQ (out.l[i], 0.0f) << i;
+        ASSERT_EQ (out.r[i], 0.0f) << i;
     }
-    EXPECT_FLOAT_EQ (out.L[1433], -0.0125f);
-    EXPECT_EQ (out.R[1433], 0.0f); // the shortest right comb is 1447
-    EXPECT_NE (out.R[1447], 0.0f);
+    EXPECT_FLOAT_EQ (out.l[1433], -0.0125f);
+    EXPECT_EQ (out.r[1433], 0.0f); // the shortest right comb is 1447
+    EXPECT_NE (out.r[1447], 0.0f);
 }
 
 TEST (RvbNrevb, OuterAllPassAnswersInTheFirstFrame)
@@ -179,9 +140,9 @@ TEST (RvbNrevb, OuterAllPassAnswersInTheFirstFrame)
     rvb::nrevb_f m;
     m.setsamplerate (25641.0f);
     wetonly (m);
-    const Stereo out = render (m, impulse (64), std::vector<float> (64, 0.0f));
-    EXPECT_FLOAT_EQ (out.L[0], -0.04f);
-    EXPECT_FLOAT_EQ (out.R[0], -0.04f);
+    const Stereo out = render (m, pulse (64), std::vector<float> (64, 0.0f));
+    EXPECT_FLOAT_EQ (out.l[0], -0.04f);
+    EXPECT_FLOAT_EQ (out.r[0], -0.04f);
 }
 
 // The networks' outputs reach the wet output one frame late, through the outer
@@ -243,10 +204,7 @@ TEST_P (RvbNrevModels, EitherInputGivesTheSameOutput)
     b->setwidth (0.7f);
     a->setdry (0.0f);
     b->setdry (0.0f);
-    const Stereo left = render (*a, x, zero);
-    const Stereo right = render (*b, zero, x);
-    EXPECT_EQ (left.L, right.L);
-    EXPECT_EQ (left.R, right.R);
+    rvbtest::expectsame (render (*a, x, zero), render (*b, zero, x));
 }
 
 TEST_P (RvbNrevModels, MuteThenSilenceIsExactlyZero)
@@ -255,12 +213,7 @@ TEST_P (RvbNrevModels, MuteThenSilenceIsExactlyZero)
     const size_t n = 8000;
     render (*m, noise (n, 11), noise (n, 12));
     m->mute();
-    const Stereo out = render (*m, std::vector<float> (n, 0.0f), std::vector<float> (n, 0.0f));
-    for (size_t i = 0; i < n; ++i)
-    {
-        ASSERT_EQ (out.L[i], 0.0f) << i;
-        ASSERT_EQ (out.R[i], 0.0f) << i;
-    }
+    rvbtest::expectsilent (render (*m, std::vector<float> (n, 0.0f), std::vector<float> (n, 0.0f)));
 }
 
 TEST_P (RvbNrevModels, InPlaceMatchesSeparateBuffers)
@@ -270,12 +223,7 @@ TEST_P (RvbNrevModels, InPlaceMatchesSeparateBuffers)
     a->setwidth (0.5f);
     b->setwidth (0.5f);
     const size_t n = 5000;
-    const std::vector<float> xl = noise (n, 21), xr = noise (n, 22);
-    const Stereo separate = render (*a, xl, xr);
-    std::vector<float> l = xl, r = xr;
-    b->process (l.data(), r.data(), l.data(), r.data(), static_cast<std::int32_t> (n));
-    EXPECT_EQ (l, separate.L);
-    EXPECT_EQ (r, separate.R);
+    rvbtest::expectinplacematches (*a, *b, noise (n, 21), noise (n, 22));
 }
 
 TEST_P (RvbNrevModels, ResizingKeepsTheTailAndStaysFinite)
@@ -288,8 +236,8 @@ TEST_P (RvbNrevModels, ResizingKeepsTheTailAndStaysFinite)
     double energy = 0.0;
     for (size_t i = 0; i < n; ++i)
     {
-        ASSERT_TRUE (std::isfinite (out.L[i]) && std::isfinite (out.R[i]));
-        energy += static_cast<double> (out.L[i]) * out.L[i];
+        ASSERT_TRUE (std::isfinite (out.l[i]) && std::isfinite (out.r[i]));
+        energy += static_cast<double> (out.l[i]) * out.l[i];
     }
     EXPECT_GT (energy, 0.0); // the lines kept their recent content
 }
@@ -297,9 +245,7 @@ TEST_P (RvbNrevModels, ResizingKeepsTheTailAndStaysFinite)
 TEST_P (RvbNrevModels, ProcessBeforeARateIsHarmless)
 {
     auto m = GetParam().make();
-    const Stereo out = render (*m, noise (512, 1), noise (512, 2));
-    for (size_t i = 0; i < 512; ++i)
-        ASSERT_TRUE (std::isfinite (out.L[i]) && std::isfinite (out.R[i]));
+    rvbtest::expectfinite (render (*m, noise (512, 1), noise (512, 2)));
 }
 
 INSTANTIATE_TEST_SUITE_P (Models, RvbNrevModels,

@@ -1,5 +1,6 @@
 #include "rvb/progenitor2.h"
 #include "rvb/progenitortables.h"
+#include "RvbTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -11,33 +12,9 @@
 namespace
 {
 
-struct Stereo
-{
-    std::vector<float> L, R;
-};
-
-Stereo render (rvb::revbase_f& model, const std::vector<float>& inL, const std::vector<float>& inR, int block = 256)
-{
-    Stereo out { std::vector<float> (inL.size()), std::vector<float> (inR.size()) };
-    for (size_t off = 0; off < inL.size(); off += static_cast<size_t> (block))
-    {
-        const int n = static_cast<int> (std::min (inL.size() - off, static_cast<size_t> (block)));
-        model.process (inL.data() + off, inR.data() + off, out.L.data() + off, out.R.data() + off, n);
-    }
-    return out;
-}
-
-std::vector<float> noise (size_t n, unsigned seed)
-{
-    std::vector<float> v (n);
-    unsigned x = seed;
-    for (auto& s : v)
-    {
-        x = x * 1664525u + 1013904223u;
-        s = static_cast<float> ((x >> 8) & 0xffff) / 32768.0f - 1.0f;
-    }
-    return v;
-}
+using rvbtest::noise;
+using rvbtest::render;
+using rvbtest::Stereo;
 
 // A model set up as a room's late reverb: wet only, full width.
 template <typename Model>
@@ -68,7 +45,7 @@ TEST (RvbProgenitor, NothingSizedBeforeTheFirstRate)
     const std::vector<float> in = { 0.5f, -0.25f, 1.0f };
     const Stereo out = render (p, in, in);
     for (size_t k = 0; k < in.size(); ++k)
-        EXPECT_EQ (out.L[k], in[k]);
+        EXPECT_EQ (out.l[k], in[k]);
 }
 
 TEST (RvbProgenitor, LengthsAndTapsAt48000)
@@ -230,15 +207,11 @@ TYPED_TEST (RvbProgenitorModels, NonFiniteInputKeepsOutputFinite)
     in[300] = -std::numeric_limits<float>::infinity();
     in[400] = 1e-42f;
     const Stereo out = render (m, in, in);
-    for (size_t k = 0; k < in.size(); ++k)
-    {
-        ASSERT_TRUE (std::isfinite (out.L[k])) << k;
-        ASSERT_TRUE (std::isfinite (out.R[k])) << k;
-    }
+    rvbtest::expectfinite (out);
     // The tank is still alive after the bad samples.
     double tail = 0.0;
     for (size_t k = 3000; k < in.size(); ++k)
-        tail += std::fabs (out.L[k]);
+        tail += std::fabs (out.l[k]);
     EXPECT_GT (tail, 1.0);
 }
 
@@ -253,12 +226,7 @@ TYPED_TEST (RvbProgenitorModels, MuteClearsStateAndRestartsTheLfos)
     EXPECT_EQ (m.lfo1.im, 0.0f);
     EXPECT_EQ (m.lfo2.counter, 0);
     const std::vector<float> silence (4096, 0.0f);
-    const Stereo out = render (m, silence, silence);
-    for (size_t k = 0; k < silence.size(); ++k)
-    {
-        ASSERT_EQ (out.L[k], 0.0f) << k;
-        ASSERT_EQ (out.R[k], 0.0f) << k;
-    }
+    rvbtest::expectsilent (render (m, silence, silence));
 }
 
 // The tail decays at the rate rt60 asks for, give or take the modulation: the
@@ -277,7 +245,7 @@ TYPED_TEST (RvbProgenitorModels, TailDecaysAndStaysBounded)
     {
         double e = 0.0;
         for (size_t k = from; k < from + 3200; ++k)
-            e += double (out.L[k]) * out.L[k] + double (out.R[k]) * out.R[k];
+            e += double (out.l[k]) * out.l[k] + double (out.r[k]) * out.r[k];
         return 10.0 * std::log10 (e + 1e-30);
     };
     const double early = level (3200);
@@ -286,7 +254,7 @@ TYPED_TEST (RvbProgenitorModels, TailDecaysAndStaysBounded)
     EXPECT_LT (late - early, -30.0);
     EXPECT_GT (late - early, -120.0);
     for (size_t k = 0; k < in.size(); ++k)
-        ASSERT_LT (std::fabs (out.L[k]), 4.0f) << k;
+        ASSERT_LT (std::fabs (out.l[k]), 4.0f) << k;
 }
 
 TEST (RvbProgenitor2, InputStageLengthsAndGainsAt48000)
@@ -327,11 +295,7 @@ TEST (RvbProgenitor2, ReverbType30RunsTheBaseTank)
     const auto in = noise (6000, 11);
     const Stereo a = render (base, in, in);
     const Stereo b = render (second, in, in);
-    for (size_t k = 0; k < in.size(); ++k)
-    {
-        ASSERT_EQ (a.L[k], b.L[k]) << k;
-        ASSERT_EQ (a.R[k], b.R[k]) << k;
-    }
+    rvbtest::expectsame (a, b);
 
     // Back to the full model: the input stage makes a different sound.
     second.setreverbtype (0);
@@ -341,7 +305,7 @@ TEST (RvbProgenitor2, ReverbType30RunsTheBaseTank)
     const Stereo d = render (second, in, in);
     double diff = 0.0;
     for (size_t k = 0; k < in.size(); ++k)
-        diff += std::fabs (c.L[k] - d.L[k]);
+        diff += std::fabs (c.l[k] - d.l[k]);
     EXPECT_GT (diff, 1.0);
 }
 

@@ -1,4 +1,5 @@
 #include "rvb/strev.h"
+#include "RvbTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -8,42 +9,10 @@
 namespace
 {
 
-using V = std::vector<std::int32_t>;
-
-struct Stereo
-{
-    std::vector<float> L, R;
-};
-
-Stereo render (rvb::strev_f& m, const std::vector<float>& inL, const std::vector<float>& inR, size_t block = 256)
-{
-    Stereo out { std::vector<float> (inL.size()), std::vector<float> (inR.size()) };
-    for (size_t off = 0; off < inL.size(); off += block)
-    {
-        const auto n = static_cast<std::int32_t> (std::min (inL.size() - off, block));
-        m.process (inL.data() + off, inR.data() + off, out.L.data() + off, out.R.data() + off, n);
-    }
-    return out;
-}
-
-std::vector<float> noise (size_t n, unsigned seed)
-{
-    std::vector<float> v (n);
-    for (float& x : v)
-    {
-        seed = seed * 1664525u + 1013904223u;
-        x = static_cast<float> (static_cast<std::int32_t> (seed >> 8) - (1 << 23)) / static_cast<float> (1 << 24);
-    }
-    return v;
-}
-
-size_t firstnonzero (const std::vector<float>& v)
-{
-    for (size_t i = 0; i < v.size(); ++i)
-        if (v[i] != 0.0f)
-            return i;
-    return v.size();
-}
+using rvbtest::noise;
+using rvbtest::render;
+using rvbtest::Stereo;
+using rvbtest::V;
 
 //==============================================================================
 TEST (RvbStrev, LengthsAt48000)
@@ -151,8 +120,8 @@ TEST (RvbStrev, FirstArrivalsShowTheTaps)
     std::vector<float> x (n, 0.0f);
     x[0] = 1.0f;
     const Stereo out = render (m, x, x);
-    EXPECT_EQ (firstnonzero (out.L), 428u);
-    EXPECT_EQ (firstnonzero (out.R), 568u);
+    EXPECT_EQ (signals::firstNonZero (out.l), 428);
+    EXPECT_EQ (signals::firstNonZero (out.r), 568);
 }
 
 // Mono in: one channel carrying x gives exactly half the output of both
@@ -175,14 +144,13 @@ TEST (RvbStrev, MonoInput)
     const Stereo both = run (x, x);
     const Stereo left = run (x, zero);
     const Stereo right = run (zero, x);
-    EXPECT_EQ (left.L, right.L);
-    EXPECT_EQ (left.R, right.R);
+    rvbtest::expectsame (left, right);
     double energy = 0.0;
     for (size_t i = 0; i < n; ++i)
     {
-        ASSERT_NEAR (left.L[i], 0.5f * both.L[i], 1e-6f) << i;
-        ASSERT_NEAR (left.R[i], 0.5f * both.R[i], 1e-6f) << i;
-        energy += static_cast<double> (both.L[i]) * both.L[i];
+        ASSERT_NEAR (left.l[i], 0.5f * both.l[i], 1e-6f) << i;
+        ASSERT_NEAR (left.r[i], 0.5f * both.r[i], 1e-6f) << i;
+        energy += static_cast<double> (both.l[i]) * both.l[i];
     }
     EXPECT_GT (energy, 1.0);
 }
@@ -197,12 +165,7 @@ TEST (RvbStrev, MuteThenSilenceIsExactlyZero)
     EXPECT_EQ (m.lfo1.re, 1.0f);
     EXPECT_EQ (m.lfo1.im, 0.0f);
     EXPECT_EQ (m.tankmodap1.currentfeedback, m.tankmodap1.feedback);
-    const Stereo out = render (m, std::vector<float> (n, 0.0f), std::vector<float> (n, 0.0f));
-    for (size_t i = 0; i < n; ++i)
-    {
-        ASSERT_EQ (out.L[i], 0.0f) << i;
-        ASSERT_EQ (out.R[i], 0.0f) << i;
-    }
+    rvbtest::expectsilent (render (m, std::vector<float> (n, 0.0f), std::vector<float> (n, 0.0f)));
 }
 
 TEST (RvbStrev, InPlaceMatchesSeparateBuffers)
@@ -212,13 +175,8 @@ TEST (RvbStrev, InPlaceMatchesSeparateBuffers)
     rvb::strev_f a, b;
     a.setsamplerate (48000.0f);
     b.setsamplerate (48000.0f);
-    rvb::rand15reset();
-    const Stereo separate = render (a, xl, xr);
-    std::vector<float> l = xl, r = xr;
-    rvb::rand15reset();
-    b.process (l.data(), r.data(), l.data(), r.data(), static_cast<std::int32_t> (n));
-    EXPECT_EQ (l, separate.L);
-    EXPECT_EQ (r, separate.R);
+    rvbtest::expectinplacematches (a, b, xl, xr, []
+                                   { rvb::rand15reset(); });
 }
 
 TEST (RvbStrev, BeforeARateOnlyTheDryPathPlays)
@@ -228,7 +186,7 @@ TEST (RvbStrev, BeforeARateOnlyTheDryPathPlays)
     const std::vector<float> x = noise (300, 4);
     const Stereo out = render (m, x, x);
     for (size_t i = 0; i < x.size(); ++i)
-        ASSERT_EQ (out.L[i], 0.5f * x[i]);
+        ASSERT_EQ (out.l[i], 0.5f * x[i]);
 }
 
 } // namespace
