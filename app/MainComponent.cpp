@@ -14,9 +14,8 @@ namespace
 {
 constexpr int timerIntervalMs = 20;
 
-// Logged by the processing step: made once, so the step's own part of the
-// line allocates nothing.
-const juce::String captureReadErrorLine ("ReadAudioData error in capture!!!-------");
+// Logged by the processing step, through the step's log.
+constexpr const char* captureReadErrorLine = "ReadAudioData error in capture!!!-------";
 
 // Fixed bounds of the window's children (x, y, width, height). The
 // waveform and the notice take the rest of the width and height.
@@ -259,8 +258,12 @@ void MainComponent::queuePlayback (const float* const* channels, int numFrames, 
     if (outputFifo == nullptr)
         return;
 
-    // Converted straight into the ring: nothing is allocated on the caller's thread.
-    outputpath::bridgeIntoRing (*outputFifo, channels, numFrames, sourceSampleRate, deviceSampleRate.load());
+    // Converted straight into the ring: nothing is allocated on the caller's
+    // thread. What the ring has no room for is dropped, never written over
+    // audio the device has not played yet.
+    const auto rate = deviceSampleRate.load();
+    const auto queued = outputpath::bridgeIntoRing (*outputFifo, channels, numFrames, sourceSampleRate, rate);
+    droppedPlaybackFrames += outputpath::bridgedFrameCount (numFrames, rate, sourceSampleRate) - queued;
 }
 
 void MainComponent::changePlayerSampleRate()
@@ -356,7 +359,7 @@ bool MainComponent::processBlock()
         {
             if (! captureRing->readFrame (inputs[0][i], inputs[1][i]))
             {
-                juce::Logger::writeToLog (captureReadErrorLine);
+                steplog::post (captureReadErrorLine);
                 return false;
             }
         }

@@ -14,6 +14,7 @@
 #include "core/FloatRingBuffer.h"
 #include "pipeline/OutputPath.h"
 #include "pipeline/StageDispatcher.h"
+#include "pipeline/StepLog.h"
 #include "pipeline/WaveformComponent.h"
 #include "pipeline/ZunmerkThread.h"
 #include "talk/AudioNetTalk.h"
@@ -88,7 +89,8 @@ public:
     void setProcessSampleRate (double rate);
 
     /** [processing thread, or message thread for received talk audio]
-        Converts one block to the device rate and queues it. */
+        Converts one block to the device rate and queues what fits the output
+        ring; the rest is dropped and counted. */
     void queuePlayback (const float* const* channels, int numFrames, int sourceSampleRate);
 
     /** [message thread] Tries to run the output device at the processing rate. */
@@ -125,6 +127,7 @@ private:
     juce::uint32 now() const;
 
     Options options;
+    StepLog stepLog; // outlives the processing thread, which posts to it
 
     std::atomic<double> processSampleRate { 0.0 };
     std::atomic<double> deviceSampleRate { 0.0 };
@@ -137,6 +140,7 @@ private:
     std::atomic<bool> fileSourceActive { false };
     std::atomic<int> receivedBlocks { 0 };
     std::atomic<int> sentBlocks { 0 };
+    std::atomic<juce::int64> droppedPlaybackFrames { 0 }; // did not fit the output ring
     std::atomic<juce::uint32> pacingStartMs { 0 };
 
     juce::Label sourceLabel;

@@ -51,6 +51,10 @@ public:
         can tell; leaves a pending flush to the consumer. */
     int getNumQueued() const noexcept { return availableFrom (readPos.load (std::memory_order_acquire)); }
 
+    /** [producer] Samples that can be written without overwriting any that
+        were not read yet; the consumer only ever makes it larger. */
+    int getFreeSpace() const noexcept { return capacity - 1 - getNumQueued(); }
+
     /** [any thread] Asks the consumer to drop everything written so far;
         what is written after the request is kept. */
     void requestFlush() noexcept

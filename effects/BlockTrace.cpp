@@ -1,8 +1,6 @@
 #include "effects/BlockTrace.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <ctime>
 
 namespace
 {
@@ -10,39 +8,16 @@ void writeToStdout (const char* line)
 {
     std::fputs (line, stdout);
 }
+
+std::string formatEntry (const LineWriter::Entry& e)
+{
+    return BlockTrace::format (e.values[0], e.values[1], e.values[2], e.values[3]);
+}
 } // namespace
 
 BlockTrace::BlockTrace (Sink s)
-    : sink (s ? std::move (s) : Sink (writeToStdout))
+    : writer (&formatEntry, s ? std::move (s) : Sink (writeToStdout))
 {
-    sem_init (&ready, 0, 0);
-    writer = std::thread ([this]
-                          { run(); });
-}
-
-BlockTrace::~BlockTrace()
-{
-    stopping.store (true, std::memory_order_release);
-    sem_post (&ready);
-    writer.join();
-    sem_destroy (&ready);
-}
-
-void BlockTrace::post (float dryLevel, float earlyLevel, float earlySend, float lateLevel) noexcept
-{
-    const std::uint32_t w = writeCount.load (std::memory_order_relaxed);
-    const std::uint32_t r = readCount.load (std::memory_order_acquire);
-
-    if (w - r >= capacity)
-    {
-        dropped.fetch_add (1, std::memory_order_relaxed);
-        return;
-    }
-
-    ring[w % capacity] = Line { { dryLevel, earlyLevel, earlySend, lateLevel } };
-    writeCount.store (w + 1, std::memory_order_seq_cst);
-    if (sleeping.load (std::memory_order_seq_cst) && sleeping.exchange (false, std::memory_order_seq_cst))
-        sem_post (&ready);
 }
 
 std::string BlockTrace::format (float dryLevel, float earlyLevel, float earlySend, float lateLevel)
@@ -52,76 +27,4 @@ std::string BlockTrace::format (float dryLevel, float earlyLevel, float earlySen
                    "kolvet DSP run : para - dryLevel=%f, earlyLevel=%f, early_send=%f, lateLevel=%f\n",
                    (double) dryLevel, (double) earlyLevel, (double) earlySend, (double) lateLevel);
     return text;
-}
-
-bool BlockTrace::drain()
-{
-    bool any = false;
-    std::uint32_t r = readCount.load (std::memory_order_relaxed);
-
-    while (r != writeCount.load (std::memory_order_acquire))
-    {
-        const Line line = ring[r % capacity];
-        sink (format (line.values[0], line.values[1], line.values[2], line.values[3]).c_str());
-        readCount.store (++r, std::memory_order_release);
-        any = true;
-    }
-
-    return any;
-}
-
-void BlockTrace::run()
-{
-    for (;;)
-    {
-        const bool stop = stopping.load (std::memory_order_acquire);
-        const bool any = drain();
-
-        if (any)
-            std::fflush (stdout);
-
-        // Taking the mutex once orders the read count's update before a
-        // waiting flush() checks it again, so its wake-up cannot be lost.
-        {
-            const std::lock_guard<std::mutex> lock (mutex);
-        }
-        drained.notify_all();
-
-        if (stop)
-            return;
-
-        if (any)
-        {
-            // Lines are flowing: gather a period's worth (a flush or the stop
-            // request cuts the wait short).
-            timespec until {};
-            clock_gettime (CLOCK_MONOTONIC, &until);
-            until.tv_nsec += (long) writePeriodMs * 1000000L;
-            until.tv_sec += until.tv_nsec / 1000000000L;
-            until.tv_nsec %= 1000000000L;
-            while (sem_clockwait (&ready, CLOCK_MONOTONIC, &until) != 0 && errno == EINTR)
-            {
-            }
-            continue;
-        }
-
-        sleeping.store (true, std::memory_order_seq_cst);
-        if (readCount.load (std::memory_order_relaxed) == writeCount.load (std::memory_order_seq_cst)
-            && ! stopping.load (std::memory_order_acquire))
-        {
-            while (sem_wait (&ready) != 0 && errno == EINTR)
-            {
-            }
-        }
-        sleeping.store (false, std::memory_order_relaxed);
-    }
-}
-
-void BlockTrace::flush()
-{
-    const std::uint32_t target = writeCount.load (std::memory_order_acquire);
-    sem_post (&ready);
-    std::unique_lock<std::mutex> lock (mutex);
-    drained.wait (lock, [this, target]
-                  { return (std::int32_t) (readCount.load (std::memory_order_acquire) - target) >= 0; });
 }

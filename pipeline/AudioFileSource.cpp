@@ -2,6 +2,7 @@
 
 #include "mp3/Mp3Decoder.h"
 #include "mp3/Mp3File.h"
+#include "pipeline/StepLog.h"
 
 #include <climits>
 #include <cstdlib>
@@ -9,9 +10,8 @@
 
 namespace
 {
-// Logged by the processing step: made once, so the step's own part of the
-// line allocates nothing.
-const juce::String rewindLine ("------rewind music file!!!");
+// Logged by the processing step, through the step's log.
+constexpr const char* rewindLine = "------rewind music file!!!";
 
 std::unique_ptr<juce::AudioBuffer<float>> allocateStereo (juce::int64 frames)
 {
@@ -204,7 +204,7 @@ bool AudioFileSource::readNextBlock (float* const* channels)
     if (playPosition + blockFrames > fileBuffer->getNumSamples())
     {
         playPosition = 0;
-        juce::Logger::writeToLog (rewindLine);
+        steplog::post (rewindLine);
     }
 
     std::copy_n (fileBuffer->getReadPointer (0, playPosition), blockFrames, channels[0]);

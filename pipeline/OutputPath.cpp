@@ -1,5 +1,7 @@
 #include "pipeline/OutputPath.h"
 
+#include <algorithm>
+
 namespace outputpath
 {
 int bridgedFrameCount (int numFrames, double deviceRate, int sourceRate) noexcept
@@ -48,21 +50,26 @@ int bridgeIntoRing (FloatRingBuffer& fifo, const float* const* in, int numFrames
     const auto outFrames = bridgedFrameCount (numFrames, deviceRate, sourceRate);
 
     if (deviceRate == (double) sourceRate)
-    {
-        queueFrames (fifo, in[0], in[1], outFrames);
-        return outFrames;
-    }
+        return queueFrames (fifo, in[0], in[1], outFrames);
 
-    for (int j = 0; j < outFrames; ++j)
+    // One 30000-byte talk packet at 8000 Hz is 45000 frames at 48 kHz, more
+    // than the whole ring holds.
+    const auto fitting = std::min (outFrames, fifo.getFreeSpace() / 2);
+
+    for (int j = 0; j < fitting; ++j)
         fifo.writeFrame (interpolated (in[0], numFrames, outFrames, j), interpolated (in[1], numFrames, outFrames, j));
 
-    return outFrames;
+    return fitting;
 }
 
-void queueFrames (FloatRingBuffer& fifo, const float* left, const float* right, int numFrames) noexcept
+int queueFrames (FloatRingBuffer& fifo, const float* left, const float* right, int numFrames) noexcept
 {
-    for (int j = 0; j < numFrames; ++j)
+    const auto fitting = std::min (numFrames, fifo.getFreeSpace() / 2);
+
+    for (int j = 0; j < fitting; ++j)
         fifo.writeFrame (left[j], right[j]);
+
+    return fitting;
 }
 
 int drainFrames (FloatRingBuffer& fifo, float* left, float* right, int numFrames) noexcept

@@ -20,12 +20,15 @@ int bridgeBlock (const float* const* in, int numFrames, int sourceRate,
 
 /** [producer] Converts one block like bridgeBlock and appends it to the
         ring frame by frame, so no scratch block is needed (nothing is
-        allocated). Returns the frames queued. */
+        allocated). Only what fits the ring's free space is queued, from the
+        block's start; the rest is dropped, never written over audio not yet
+        played. Returns the frames queued. */
 int bridgeIntoRing (FloatRingBuffer& fifo, const float* const* in, int numFrames, int sourceRate,
                     double deviceRate) noexcept;
 
-/** [producer] Appends frames to the ring, left then right. */
-void queueFrames (FloatRingBuffer& fifo, const float* left, const float* right, int numFrames) noexcept;
+/** [producer] Appends frames to the ring, left then right, as many as fit
+        its free space. Returns the frames queued. */
+int queueFrames (FloatRingBuffer& fifo, const float* left, const float* right, int numFrames) noexcept;
 
 /** [consumer, audio thread] Fills numFrames of left/right from the ring, a
         whole frame at a time; what the ring lacks stays as it was (silence after

@@ -49,39 +49,98 @@ void AudioNetTalk::disconnect()
 
     std::unique_ptr<ZunClientThread> old;
     {
+        // Once the thread is out of clientThread no packet is written to its
+        // socket, so the socket can be closed without the lock. Stopping the
+        // thread can take its whole stop time-out: under the lock that would
+        // hold up every processing step trying to send.
         const juce::ScopedLock sl (lock);
         old = std::move (clientThread);
-        // Deleted under the lock, so no packet is ever written to a socket
-        // that is being closed.
-        old.reset();
+        queuedFrom = packet.size();
+        sendQueued = false;
     }
+
+    old.reset();
+}
+
+bool AudioNetTalk::sendQueuedRest (int fd) noexcept
+{
+    if (queuedFrom >= packet.size())
+        return true;
+
+    std::size_t sent = 0;
+    const auto result = talksocket::sendSome (fd, packet.data() + queuedFrom, packet.size() - queuedFrom, sent);
+    queuedFrom += sent;
+
+    if (result == talksocket::SendResult::broken)
+    {
+        // The rest can never follow, and the peer would read whatever came
+        // next as the rest of this packet: the stream ends here, and the
+        // receive side reports the loss as for any other.
+        connected = false;
+        talksocket::shutDown (fd);
+        queuedFrom = packet.size();
+    }
+
+    const bool done = queuedFrom >= packet.size();
+    sendQueued = ! done;
+    return done && result != talksocket::SendResult::broken;
 }
 
 int AudioNetTalk::sendAudio (const float* left, const float* right, int sampleRate)
 {
-    talkpacket::buildPacket (packet.data(), left, right, sampleRate);
+    if (! connected)
+        return 0;
 
-    const juce::ScopedLock sl (lock);
+    // Only tried: the lock is held by the message thread just long enough to
+    // take the connection away, and by the receive thread to finish a packet,
+    // and the step must not wait for either.
+    const juce::ScopedTryLock sl (lock);
+
+    if (! sl.isLocked())
+    {
+        ++droppedSends;
+        return 0;
+    }
 
     if (! connected || clientThread == nullptr || clientThread->socket == nullptr || ! clientThread->socket->isConnected())
         return 0;
 
     const int fd = clientThread->socket->getRawSocketHandle();
-    const auto result = talksocket::sendAll (fd, packet.data(), packet.size(), finishPacketWithinMs);
 
-    if (result == talksocket::SendResult::complete)
+    if (! sendQueuedRest (fd))
+    {
+        ++droppedSends;
+        return 0;
+    }
+
+    talkpacket::buildPacket (packet.data(), left, right, sampleRate);
+    queuedFrom = 0;
+
+    if (sendQueuedRest (fd))
         return talkpacket::framesPerPacket;
 
-    if (result == talksocket::SendResult::broken)
+    if (queuedFrom == 0)
     {
-        // The peer would read the rest of this packet as the next header: the
-        // stream cannot be resumed, so it ends here, and the receive side
-        // reports the loss as for any other.
-        connected = false;
-        talksocket::shutDown (fd);
+        // Not a byte went out: the block is dropped and the stream is intact.
+        queuedFrom = packet.size();
+        sendQueued = false;
+        ++droppedSends;
     }
 
     return 0;
+}
+
+void AudioNetTalk::finishQueuedSend (const ZunClientThread* caller) noexcept
+{
+    if (! sendQueued.load())
+        return;
+
+    const juce::ScopedTryLock sl (lock);
+
+    if (! sl.isLocked() || clientThread.get() != caller || caller->socket == nullptr)
+        return;
+
+    sendQueuedRest (caller->socket->getRawSocketHandle());
 }
 
 void AudioNetTalk::handleReceivedAudio (const juce::MemoryBlock& payload, int sampleRate)

@@ -22,10 +22,6 @@ public:
     static constexpr int connectTimeoutMs = 6000;
     static constexpr int talkConnectionLostCommandId = 0x2F3F5F60;
 
-    // Once part of a packet is out, the rest gets this long before the stream
-    // counts as broken and the connection is ended.
-    static constexpr int finishPacketWithinMs = 50;
-
     /** What the controller needs of the main component. [message thread] */
     struct Owner
     {
@@ -46,12 +42,20 @@ public:
         Blocks for up to connectTimeoutMs without holding the send lock. */
     int connect (const juce::String& host);
 
-    /** [message thread] Ends the connection, if any. */
+    /** [message thread] Ends the connection, if any. Holds the send lock only
+        to take the connection away; its thread is stopped after letting go. */
     void disconnect();
 
     /** [processing thread] 1024 when the whole packet went out, else 0. Never
-        allocates; waits at most finishPacketWithinMs. */
+        allocates and never waits: it only tries the send lock, and sends what
+        the socket takes at once. A packet the socket took only part of is
+        finished later (by the next call or the receive thread), and every
+        packet meanwhile is dropped, so the peer always reads whole packets. */
     int sendAudio (const float* left, const float* right, int sampleRate);
+
+    /** [receive thread] Sends the rest of a partly sent packet, if any, as far
+        as the socket takes it at once. */
+    void finishQueuedSend (const ZunClientThread* caller) noexcept;
 
     /** [message thread] Plays one received payload through the owner. */
     void handleReceivedAudio (const juce::MemoryBlock& payload, int sampleRate);
@@ -66,6 +70,10 @@ public:
     bool hasClientThread() const noexcept { return clientThread != nullptr; }
     int getDroppedPackets() const noexcept;
 
+    /** Blocks not sent: the send lock was busy, the socket took nothing, or
+        the rest of an earlier packet was still waiting. [any thread] */
+    int getDroppedSends() const noexcept { return droppedSends.load(); }
+
     Owner* owner = nullptr;
 
 private:
@@ -74,6 +82,17 @@ private:
     std::unique_ptr<ZunClientThread> clientThread;
     std::atomic<bool> connected { false };
     std::array<std::uint8_t, talkpacket::packetBytes> packet {};
+
+    // Under lock: the bytes of packet from queuedFrom on have not gone out
+    // yet. Nothing else may be written before them.
+    std::size_t queuedFrom = talkpacket::packetBytes;
+    // Set while a rest waits, so the receive thread tries the lock only then.
+    std::atomic<bool> sendQueued { false };
+    std::atomic<int> droppedSends { 0 };
+
+    /** Under lock: sends what the socket takes of the queued rest; true
+        when nothing is left waiting. */
+    bool sendQueuedRest (int fd) noexcept;
 
     friend class ZunClientThread;
     // Made on the message thread, so the receive thread only ever copies it.

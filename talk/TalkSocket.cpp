@@ -1,9 +1,7 @@
 #include "talk/TalkSocket.h"
 
 #include <cerrno>
-#include <chrono>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 
@@ -43,11 +41,10 @@ ReadResult receiveSome (int fd, void* dest, std::size_t maxBytes, std::size_t& c
     return ReadResult::closed;
 }
 
-SendResult sendAll (int fd, const void* src, std::size_t numBytes, int finishWithinMs) noexcept
+SendResult sendSome (int fd, const void* src, std::size_t numBytes, std::size_t& sent) noexcept
 {
     const auto* p = static_cast<const char*> (src);
-    std::size_t sent = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (finishWithinMs);
+    sent = 0;
 
     while (sent < numBytes)
     {
@@ -59,22 +56,13 @@ SendResult sendAll (int fd, const void* src, std::size_t numBytes, int finishWit
             continue;
         }
 
-        const bool wouldBlock = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR);
+        if (n < 0 && errno == EINTR)
+            continue;
 
-        if (! wouldBlock)
-            return SendResult::broken;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return sent == 0 ? SendResult::nothingSent : SendResult::partial;
 
-        if (sent == 0)
-            return SendResult::nothingSent;
-
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (deadline - std::chrono::steady_clock::now()).count();
-
-        if (left <= 0)
-            return SendResult::broken;
-
-        pollfd w { fd, POLLOUT, 0 };
-        if (::poll (&w, 1, (int) left) < 0 && errno != EINTR)
-            return SendResult::broken;
+        return SendResult::broken;
     }
 
     return SendResult::complete;

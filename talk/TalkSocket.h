@@ -23,18 +23,18 @@ enum class ReadResult
 
 ReadResult receiveSome (int fd, void* dest, std::size_t maxBytes, std::size_t& count) noexcept;
 
-/** Outcome of sending one whole buffer. */
+/** Outcome of one attempt to send a buffer. */
 enum class SendResult
 {
     complete, // every byte is out
-    nothingSent, // the socket took no byte at once: the buffer is dropped, the stream is intact
-    broken, // the stream stopped inside the buffer, or the socket failed
+    nothingSent, // the socket took no byte at once: the buffer may be dropped, the stream is intact
+    partial, // the socket took the first `sent` bytes and no more at once: the rest must follow
+    broken, // the socket failed
 };
 
-/** Sends without ever raising SIGPIPE. A first send that would block gives up at
-    once; once part of the buffer is out, the rest is waited for up to
-    finishWithinMs, so the stream never ends mid-buffer while the peer reads. */
-SendResult sendAll (int fd, const void* src, std::size_t numBytes, int finishWithinMs) noexcept;
+/** Sends what the socket takes at once, never waiting and never raising
+    SIGPIPE; sent is set to the bytes that went out. */
+SendResult sendSome (int fd, const void* src, std::size_t numBytes, std::size_t& sent) noexcept;
 
 /** Ends both directions so that the receive side sees the end of the stream. */
 void shutDown (int fd) noexcept;

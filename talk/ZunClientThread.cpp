@@ -45,7 +45,11 @@ void ZunClientThread::run()
         if (! socket->isConnected())
             break;
 
-        if (socket->waitUntilReady (true, readyWaitMs) == 0)
+        finishQueuedSend();
+
+        // While a packet's rest waits to go out, look again soon.
+        const bool restWaiting = talk != nullptr && talk->sendQueued.load();
+        if (socket->waitUntilReady (true, restWaiting ? emptyReadSleepMs : readyWaitMs) == 0)
             continue;
 
         std::uint8_t headerBytes[talkpacket::headerBytes];
@@ -79,6 +83,14 @@ void ZunClientThread::run()
 
     if (talk != nullptr)
         talk->postCommandMessage (AudioNetTalk::talkConnectionLostCommandId);
+}
+
+void ZunClientThread::finishQueuedSend() noexcept
+{
+    // The processing step never waits for the socket: the rest of a packet it
+    // could only start is sent from here while the step is asleep.
+    if (talk != nullptr)
+        talk->finishQueuedSend (this);
 }
 
 bool ZunClientThread::deliver (juce::MemoryBlock payload, int sampleRate)
@@ -143,6 +155,8 @@ bool ZunClientThread::readExactly (char* dest, int numBytes)
         // the empty reads run out, as for a peer that stopped sending.
         if (++emptyReads > maxEmptyReads || juce::Time::getMillisecondCounter() - lastDataMs > maxSilenceMs)
             return false;
+
+        finishQueuedSend();
 
         juce::Thread::sleep (emptyReadSleepMs);
     }

@@ -57,6 +57,7 @@ private:
     friend class AudioNetTalk;
 
     bool deliver (juce::MemoryBlock payload, int sampleRate);
+    void finishQueuedSend() noexcept;
 
     juce::CriticalSection readLock; // tried, never waited for
     std::atomic<bool> ended { false };

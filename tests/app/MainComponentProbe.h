@@ -34,6 +34,8 @@ struct MainComponentProbe
     double deviceSampleRate() { return mc.deviceSampleRate; }
     int sentBlocks() { return mc.sentBlocks; }
     int receivedBlocks() { return mc.receivedBlocks; }
+    juce::int64 droppedPlaybackFrames() { return mc.droppedPlaybackFrames; }
+    LineWriter& stepLog() { return mc.stepLog.getWriter(); }
     /** The lock a processing step and a source or rate change share. */
     const void* stepLockAddress() { return &mc.stepLock; }
     void stopProcessingThread() { mc.processThread->stopThread (1000); }

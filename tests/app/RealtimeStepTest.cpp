@@ -2,7 +2,8 @@
 // real-time thread must not do: allocate, lock, wait, write to the standard
 // streams or log. Every stage type runs in slots 1 and 2 with "Process Enable"
 // on, from a file source, from a capture source and in talk mode, while the
-// message thread moves every panel's controls between steps.
+// message thread moves every panel's controls between steps. The program's
+// own logger and log writer are in place, as in the running program.
 //
 // What the program is allowed in a step, and nothing more:
 // - one lock of the step lock, which keeps a source or rate change on the
@@ -16,14 +17,12 @@
 //   cancelling part when "AEC" is on, and one around the pre-AEC chain when
 //   "Pre-AEC" is on (which keeps the chain apart from its re-initialisation
 //   at a rate change);
-// - in talk mode, one lock of the talk controller's send lock, held while the
-//   packet is written.
-// - when a file source wraps round to its start, the one log line that says
-//   so (through the logger, which may allocate as it likes; the program's
-//   part allocates nothing).
-// The room reverb's trace line per block is printed by a writer thread of
-// its own: the step only queues its values. The device callbacks are allowed
-// nothing at all. No step waits on a condition or writes to stdout or stderr.
+// - in talk mode, one try of the talk controller's send lock, never a wait
+//   for it.
+// The step's log lines (the file's wrap to its start) and the room reverb's
+// trace line per block are written by writer threads: the step only queues
+// them. The device callbacks are allowed nothing at all. No step waits on a
+// condition or a socket, or writes to stdout or stderr.
 #include "support/RealtimeProbe.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +42,13 @@
 #include "support/LoopbackPeer.h"
 #include "support/MessagePump.h"
 #include "support/TestFiles.h"
+#include "support/WaitFor.h"
+#include "talk/TalkPacket.h"
+
+#include <iostream>
+#include <poll.h>
+#include <sys/resource.h>
+#include <time.h>
 
 namespace
 {
@@ -198,7 +204,6 @@ struct Phase
 
 TEST (ProcessingStepRealtime, StepsAndDeviceCallbacksDoOnlyWhatIsSpecified)
 {
-    realtimeprobe::CountingLogger logger;
     std::atomic<juce::uint32> clockMs { 1000 };
 
     MainComponent::Options options;
@@ -338,8 +343,8 @@ TEST (ProcessingStepRealtime, StepsAndDeviceCallbacksDoOnlyWhatIsSpecified)
             expectNothing (played, where + ", output callback");
 
             EXPECT_EQ (step.waits, 0) << where;
+            EXPECT_EQ (step.readinessWaits, 0) << where;
             EXPECT_EQ (step.streamWrites, 0) << where;
-            EXPECT_EQ (step.logLines, rewinds ? 1 : 0) << where;
 
             if (! realtimeprobe::available)
                 continue;
@@ -349,6 +354,7 @@ TEST (ProcessingStepRealtime, StepsAndDeviceCallbacksDoOnlyWhatIsSpecified)
             EXPECT_EQ (step.locksWithin (probe.waveform()), 1) << where;
             EXPECT_EQ (step.locksWithin (aecPanel), runsOf (aec) * aecLocksPerRun) << where;
             EXPECT_EQ (step.locksWithin (probe.netTalk()), phase.talk ? 1 : 0) << where;
+            EXPECT_EQ (step.waitingLocksWithin (&probe.netTalk(), sizeof (AudioNetTalk)), 0) << where;
             EXPECT_EQ (locksAmong (step, post), post.locks) << where;
             EXPECT_EQ (step.locks, 2 + post.locks + runsOf (aec) * aecLocksPerRun + (phase.talk ? 1 : 0))
                 << where << ": a lock nobody allowed";
@@ -368,6 +374,10 @@ TEST (ProcessingStepRealtime, StepsAndDeviceCallbacksDoOnlyWhatIsSpecified)
     EXPECT_EQ (traceLines.load() + (int) roomPanel.dsp->getTrace().getDropped(), roomRuns);
     EXPECT_GT (roomRuns, 0);
     EXPECT_GT (rewindCount, 0) << "the file wrapped round on some step";
+
+    // Every wrap's line still reaches the log, from the writer's thread.
+    probe.stepLog().flush();
+    EXPECT_EQ ((int) (probe.stepLog().getWritten() + probe.stepLog().getDropped()), rewindCount);
 
     if (realtimeprobe::available)
     {
@@ -394,14 +404,20 @@ TEST (ProcessingStepRealtime, TheProbeSeesEachKindOfEvent)
             const juce::ScopedLock sl (section);
         }
         {
+            const juce::ScopedTryLock sl (section);
+        }
+        {
             std::unique_lock<std::mutex> l (mutex);
             condition.wait_for (l, std::chrono::microseconds (1));
         }
+        ::poll (nullptr, 0, 0);
         std::fputs ("", stderr);
         juce::Logger::writeToLog ("line"); });
 
     EXPECT_GE (r.allocations, 1);
-    EXPECT_EQ (r.locksOf (&section), 1);
+    EXPECT_EQ (r.locksOf (&section), 2);
+    EXPECT_EQ (r.waitingLocksWithin (&section, sizeof (section)), 1) << "the try is told from the wait";
+    EXPECT_EQ (r.readinessWaits, 1);
     EXPECT_GE (r.locksOf (&mutex), 1);
     EXPECT_EQ (r.waits, 1);
     EXPECT_EQ (r.streamWrites, 1);
@@ -417,4 +433,206 @@ TEST (ProcessingStepRealtime, TheProbeSeesEachKindOfEvent)
         quiet = realtimeprobe::record; });
     other.join();
     EXPECT_EQ (quiet.locks, 0);
+}
+
+namespace
+{
+/** The far end of a talk connection that reads slowly, a little at a time,
+    so that the program's send buffer fills and sends are cut short. Keeps
+    every byte for the stream check. */
+class SlowReader
+{
+public:
+    explicit SlowReader (int socket) : fd (socket), thread ([this]
+                                                            { loop(); }) {}
+
+    ~SlowReader() { finish(); }
+
+    /** Reads on, without pausing, to the end of the stream, and returns every
+        byte read. */
+    std::vector<std::uint8_t> finish()
+    {
+        quit = true;
+        if (thread.joinable())
+            thread.join();
+        return bytes;
+    }
+
+private:
+    void loop()
+    {
+        std::uint8_t buffer[512];
+        for (;;)
+        {
+            pollfd p { fd, POLLIN, 0 };
+            if (::poll (&p, 1, 5) != 1)
+                continue;
+            const auto n = ::recv (fd, buffer, sizeof (buffer), 0);
+            if (n <= 0)
+                return;
+            bytes.insert (bytes.end(), buffer, buffer + n);
+            if (! quit)
+                std::this_thread::sleep_for (std::chrono::microseconds (500)); // the peer's own slowness
+        }
+    }
+
+    int fd;
+    std::vector<std::uint8_t> bytes;
+    std::atomic<bool> quit { false };
+    std::thread thread;
+};
+
+struct TimedStep
+{
+    realtimeprobe::Record record;
+    std::int64_t nanoseconds = 0; // on the wall clock
+    std::int64_t cpuNanoseconds = 0; // on the thread's own clock: what preemption does not add
+    long voluntarySwitches = 0; // times the thread gave up the processor inside the step
+    bool stepped = false;
+    bool duringDisconnect = false;
+};
+} // namespace
+
+// A peer that reads slowly and the user's disconnects race a run of talk-mode
+// processing steps: no step waits for the link's send lock (which the
+// disconnect holds while it takes the connection away) or for a socket to
+// become writable. Each step's time is reported, not asserted.
+TEST (ProcessingStepRealtime, SlowPeerAndDisconnectsNeverHoldTheStep)
+{
+    std::atomic<juce::uint32> clockMs { 1000 };
+
+    MainComponent::Options options;
+    options.setupCaptureDevices = FakeAudioDeviceType::installer ({ "In" }, {}, { 48000.0 });
+    options.setupOutputDevices = FakeAudioDeviceType::installer ({}, { "Out" }, { 48000.0 });
+    options.millisecondCounter = [&clockMs]
+    { return clockMs.load(); };
+
+    MainComponent mc (options);
+    MainComponentProbe probe { mc };
+    probe.stopProcessingThread();
+
+    TestFiles files;
+    probe.selectSource (probe.sourceCombo().getItemId (probe.sourceCombo().getNumItems() - 1));
+    probe.chooseFile (files.write ("talk.wav", 48000, 2, 48000));
+    ASSERT_TRUE (probe.fileSourceActive());
+
+    LoopbackPeer peer;
+    ASSERT_GT (peer.port, 0);
+    probe.netTalk().setPeerPort (peer.port);
+    probe.hostLabel().setText ("127.0.0.1", juce::dontSendNotification);
+    probe.talkToggle().setToggleState (true, juce::sendNotificationSync);
+    clockMs = 2000000000u; // from here on every talk step is due
+
+    constexpr int disconnects = 6;
+    constexpr int stepsPerConnection = 400;
+    std::vector<TimedStep> steps (200000);
+    std::atomic<int> done { 0 };
+    std::atomic<bool> stop { false }, disconnecting { false };
+
+    std::thread runner ([&]
+                        {
+        for (auto& s : steps)
+        {
+            if (stop)
+                break;
+            s.duringDisconnect = disconnecting;
+            rusage usageBefore {}, usageAfter {};
+            timespec cpuBefore {}, cpuAfter {};
+            ::getrusage (RUSAGE_THREAD, &usageBefore);
+            ::clock_gettime (CLOCK_THREAD_CPUTIME_ID, &cpuBefore);
+            const auto start = std::chrono::steady_clock::now();
+            s.record = realtimeprobe::probe ([&]
+                                             { s.stepped = mc.processBlock(); });
+            s.nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds> (std::chrono::steady_clock::now() - start).count();
+            ::clock_gettime (CLOCK_THREAD_CPUTIME_ID, &cpuAfter);
+            ::getrusage (RUSAGE_THREAD, &usageAfter);
+            s.cpuNanoseconds = (std::int64_t) (cpuAfter.tv_sec - cpuBefore.tv_sec) * 1000000000 + (cpuAfter.tv_nsec - cpuBefore.tv_nsec);
+            s.voluntarySwitches = usageAfter.ru_nvcsw - usageBefore.ru_nvcsw;
+            ++done;
+            // A step every fraction of a millisecond: faster than the real
+            // pacing, so the slow peer falls behind.
+            std::this_thread::sleep_for (std::chrono::microseconds (250));
+        } });
+
+    std::vector<std::vector<std::uint8_t>> streams;
+    for (int k = 0; k < disconnects; ++k)
+    {
+        mc.connectClicked();
+        ASSERT_TRUE (peer.accept()) << "connection " << k;
+        ASSERT_TRUE (probe.netTalk().isConnected());
+        auto reader = std::make_unique<SlowReader> (peer.fd);
+
+        const int target = done + stepsPerConnection;
+        ASSERT_TRUE (waitFor ([&]
+                              { return done >= target || done >= (int) steps.size(); },
+                              60000));
+
+        disconnecting = true;
+        mc.connectClicked(); // disconnects while the steps keep sending
+        disconnecting = false;
+        dispatchPendingMessages();
+
+        // The program closed its end: the reader gets the rest, then the end.
+        streams.push_back (reader->finish());
+        peer.closeConnection();
+    }
+
+    stop = true;
+    runner.join();
+    dispatchPendingMessages();
+    probe.talkToggle().setToggleState (false, juce::sendNotificationSync);
+
+    const int ran = done;
+    ASSERT_GT (ran, disconnects * stepsPerConnection);
+
+    std::int64_t worst = 0, worstCpu = 0, worstDuringDisconnect = 0;
+    int duringDisconnect = 0, over5ms = 0, switched = 0;
+    for (int i = 0; i < ran; ++i)
+    {
+        const auto& s = steps[(size_t) i];
+        ASSERT_TRUE (s.stepped) << "step " << i;
+        worst = std::max (worst, s.nanoseconds);
+        worstCpu = std::max (worstCpu, s.cpuNanoseconds);
+        if (s.duringDisconnect)
+            worstDuringDisconnect = std::max (worstDuringDisconnect, s.nanoseconds);
+        duringDisconnect += s.duringDisconnect ? 1 : 0;
+        over5ms += s.nanoseconds > 5000000 ? 1 : 0;
+        switched += s.voluntarySwitches > 0 ? 1 : 0;
+
+        if (! realtimeprobe::available)
+            continue;
+
+        EXPECT_EQ (s.record.waitingLocksWithin (&probe.netTalk(), sizeof (AudioNetTalk)), 0)
+            << "step " << i << " waited for the talk link's lock";
+        EXPECT_EQ (s.record.readinessWaits, 0) << "step " << i << " waited for a socket";
+        EXPECT_EQ (s.record.waits, 0) << "step " << i;
+        if (HasFailure())
+            break;
+    }
+
+    // The peer only ever sees whole packets, one after another; a connection
+    // may end inside the last one.
+    for (size_t k = 0; k < streams.size(); ++k)
+    {
+        const auto& bytes = streams[k];
+        EXPECT_GT (bytes.size(), 0u) << "connection " << k;
+        for (size_t at = 0; at + 4104 <= bytes.size(); at += 4104)
+        {
+            const auto header = talkpacket::readHeader (bytes.data() + at);
+            ASSERT_EQ (header.magic, talkpacket::magic) << "connection " << k << ", packet " << at / 4104;
+            ASSERT_EQ (header.payloadBytes, 4096) << "connection " << k << ", packet " << at / 4104;
+        }
+    }
+
+    // The figures: a step that waited would show as a long wall-clock time
+    // with a voluntary switch; a long one without is the machine's scheduling.
+    std::cout << "[ figure   ] " << ran << " talk steps, " << duringDisconnect << " begun during a disconnect: worst step "
+              << (double) worst / 1.0e6 << " ms (" << over5ms << " over 5 ms), worst begun during a disconnect "
+              << (double) worstDuringDisconnect / 1.0e6 << " ms, worst on the thread's own clock " << (double) worstCpu / 1.0e6
+              << " ms; " << switched << " steps gave up the processor; blocks not sent: " << probe.netTalk().getDroppedSends()
+              << std::endl;
+    RecordProperty ("worstStepMicroseconds", (int) (worst / 1000));
+    RecordProperty ("worstStepDuringDisconnectMicroseconds", (int) (worstDuringDisconnect / 1000));
+    RecordProperty ("worstStepCpuMicroseconds", (int) (worstCpu / 1000));
+    EXPECT_GT (probe.netTalk().getDroppedSends(), 0) << "the slow peer never filled the send buffer";
 }

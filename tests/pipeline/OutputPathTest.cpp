@@ -120,3 +120,81 @@ TEST (OutputPath, DrainPlaysWhatIsQueuedThenSilence)
         EXPECT_EQ (outR[(size_t) i], i < 300 ? r[(size_t) i] : 0.0f) << i;
     }
 }
+
+// The largest legal talk packet, 7500 frames at 8000 Hz, bridged to 48 kHz is
+// 45000 frames, more than the whole ring: the ring is filled with the block's
+// start, the rest is dropped, and what the device drains is exactly that start.
+TEST (OutputPathFullRing, BlockLargerThanTheRingQueuesOnlyWhatFits)
+{
+    FloatRingBuffer ring;
+    Block in (7500);
+    const int bridged = outputpath::bridgedFrameCount (7500, 48000.0, 8000);
+    ASSERT_EQ (bridged, 45000);
+
+    std::vector<float> refL ((size_t) bridged), refR ((size_t) bridged);
+    float* ref[2] = { refL.data(), refR.data() };
+    outputpath::bridgeBlock (in.get(), 7500, 8000, 48000.0, ref);
+
+    const int fits = (ring.getCapacity() - 1) / 2;
+    EXPECT_EQ (outputpath::bridgeIntoRing (ring, in.get(), 7500, 8000, 48000.0), fits);
+    EXPECT_EQ (ring.available(), 2 * fits) << "the fill level reads what was queued";
+
+    std::vector<float> outL ((size_t) bridged, 99.0f), outR ((size_t) bridged, 99.0f);
+    ASSERT_EQ (outputpath::drainFrames (ring, outL.data(), outR.data(), bridged), fits);
+    for (int j = 0; j < fits; ++j)
+    {
+        ASSERT_EQ (outL[(size_t) j], refL[(size_t) j]) << "frame " << j;
+        ASSERT_EQ (outR[(size_t) j], refR[(size_t) j]) << "frame " << j;
+    }
+
+    // A full ring takes nothing more, at either path's rate.
+    EXPECT_EQ (outputpath::bridgeIntoRing (ring, in.get(), 7500, 8000, 48000.0), fits);
+    EXPECT_EQ (outputpath::bridgeIntoRing (ring, in.get(), 1024, 48000, 48000.0), 0);
+    EXPECT_EQ (outputpath::queueFrames (ring, in.left.data(), in.right.data(), 10), 0);
+    EXPECT_EQ (ring.available(), 2 * fits);
+}
+
+// A peer sending faster than the device plays: blocks keep arriving while the
+// device takes half a block at a time. Every frame it plays was queued once,
+// in order, and none was written over before it was played.
+TEST (OutputPathFullRing, FloodNeverOverwritesUnplayedFrames)
+{
+    struct Rate
+    {
+        int source;
+        double device;
+    };
+    for (const auto rate : { Rate { 48000, 48000.0 }, Rate { 8000, 48000.0 } })
+    {
+        FloatRingBuffer ring;
+        std::vector<float> left (1024), right (1024), outL (512), outR (512);
+        const float* in[2] = { left.data(), right.data() };
+        float last = -1.0f;
+        long long queued = 0, played = 0;
+
+        for (int block = 0; block < 400; ++block)
+        {
+            // Each block a rising ramp above the last one, so any frame played
+            // out of turn, or twice, breaks the rise.
+            for (int i = 0; i < 1024; ++i)
+            {
+                left[(size_t) i] = (float) (block * 1024 + i);
+                right[(size_t) i] = -left[(size_t) i];
+            }
+            queued += outputpath::bridgeIntoRing (ring, in, 1024, rate.source, rate.device);
+            ASSERT_LE (ring.available(), ring.getCapacity() - 1);
+
+            const int n = outputpath::drainFrames (ring, outL.data(), outR.data(), 512);
+            played += n;
+            for (int i = 0; i < n; ++i)
+            {
+                ASSERT_GE (outL[(size_t) i], last) << rate.source << " Hz, block " << block << ", frame " << i;
+                ASSERT_EQ (outR[(size_t) i], -outL[(size_t) i]);
+                last = outL[(size_t) i];
+            }
+        }
+
+        EXPECT_EQ (queued, played + ring.available() / 2) << rate.source << " Hz";
+        EXPECT_LT (queued, 400LL * outputpath::bridgedFrameCount (1024, rate.device, rate.source)) << "the flood was dropped in part";
+    }
+}

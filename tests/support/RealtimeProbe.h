@@ -2,7 +2,8 @@
 
 // Watches what one thread does while probing is switched on for it: every
 // allocation through operator new, every pthread mutex or rwlock it takes (by
-// address), every wait on a condition, every write to the standard output or
+// address, and whether the call could wait for it), every wait on a condition
+// or for a descriptor to become ready, every write to the standard output or
 // error stream, and every line it sends through juce::Logger.
 //
 // The replaced operator new and the interposed C functions below are
@@ -23,7 +24,9 @@
 #include <cstddef>
 #include <cstdio>
 #include <dlfcn.h>
+#include <poll.h>
 #include <pthread.h>
+#include <sys/select.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -42,7 +45,9 @@ struct Record
     int allocations = 0; // through operator new
     int locks = 0; // mutex and rwlock acquisitions, tries and timed ones included
     std::array<const void*, maxLockAddresses> lockAddresses {}; // the first of them, in order
+    std::array<bool, maxLockAddresses> lockCouldWait {}; // for each of them: not a try
     int waits = 0; // condition-variable waits
+    int readinessWaits = 0; // poll, ppoll, select and pselect calls
     int streamWrites = 0; // writes to stdout or stderr
     int logLines = 0; // lines through juce::Logger
 
@@ -73,6 +78,20 @@ struct Record
     {
         return locksWithin (&object, sizeof (T));
     }
+
+    /** Locks inside the object [begin, begin + bytes) taken by a call that
+        waits while another thread holds them. */
+    int waitingLocksWithin (const void* begin, std::size_t bytes) const noexcept
+    {
+        const auto* b = static_cast<const char*> (begin);
+        int n = 0;
+        for (int i = 0; i < locks && i < maxLockAddresses; ++i)
+        {
+            const auto* a = static_cast<const char*> (lockAddresses[(size_t) i]);
+            n += (a >= b && a < b + bytes && lockCouldWait[(size_t) i]) ? 1 : 0;
+        }
+        return n;
+    }
 };
 
 // Plain thread-locals with constant initialisers: reading them from inside an
@@ -80,13 +99,22 @@ struct Record
 inline thread_local bool probing = false;
 inline thread_local Record record;
 
-inline void noteLock (const void* address) noexcept
+inline void noteLock (const void* address, bool couldWait = true) noexcept
 {
     if (! probing)
         return;
     if (record.locks < maxLockAddresses)
+    {
         record.lockAddresses[(size_t) record.locks] = address;
+        record.lockCouldWait[(size_t) record.locks] = couldWait;
+    }
     ++record.locks;
+}
+
+inline void noteReadinessWait() noexcept
+{
+    if (probing)
+        ++record.readinessWaits;
 }
 
 inline void noteWait() noexcept
@@ -173,7 +201,7 @@ extern "C"
 
     int pthread_mutex_trylock (pthread_mutex_t* m) noexcept
     {
-        realtimeprobe::noteLock (m);
+        realtimeprobe::noteLock (m, false);
         return ZUN_PROBE_NEXT ("pthread_mutex_trylock", int (*) (pthread_mutex_t*)) (m);
     }
 
@@ -197,13 +225,13 @@ extern "C"
 
     int pthread_rwlock_tryrdlock (pthread_rwlock_t* l) noexcept
     {
-        realtimeprobe::noteLock (l);
+        realtimeprobe::noteLock (l, false);
         return ZUN_PROBE_NEXT ("pthread_rwlock_tryrdlock", int (*) (pthread_rwlock_t*)) (l);
     }
 
     int pthread_rwlock_trywrlock (pthread_rwlock_t* l) noexcept
     {
-        realtimeprobe::noteLock (l);
+        realtimeprobe::noteLock (l, false);
         return ZUN_PROBE_NEXT ("pthread_rwlock_trywrlock", int (*) (pthread_rwlock_t*)) (l);
     }
 
@@ -226,6 +254,32 @@ extern "C"
         realtimeprobe::noteWait();
         return ZUN_PROBE_NEXT ("pthread_cond_clockwait",
                                int (*) (pthread_cond_t*, pthread_mutex_t*, clockid_t, const struct timespec*)) (c, m, clock, t);
+    }
+
+    //==============================================================================
+    // The ways a thread waits for a descriptor.
+    int poll (struct pollfd* fds, nfds_t n, int timeoutMs)
+    {
+        realtimeprobe::noteReadinessWait();
+        return ZUN_PROBE_NEXT ("poll", int (*) (struct pollfd*, nfds_t, int)) (fds, n, timeoutMs);
+    }
+
+    int ppoll (struct pollfd* fds, nfds_t n, const struct timespec* t, const sigset_t* mask)
+    {
+        realtimeprobe::noteReadinessWait();
+        return ZUN_PROBE_NEXT ("ppoll", int (*) (struct pollfd*, nfds_t, const struct timespec*, const sigset_t*)) (fds, n, t, mask);
+    }
+
+    int select (int n, fd_set* r, fd_set* w, fd_set* e, struct timeval* t)
+    {
+        realtimeprobe::noteReadinessWait();
+        return ZUN_PROBE_NEXT ("select", int (*) (int, fd_set*, fd_set*, fd_set*, struct timeval*)) (n, r, w, e, t);
+    }
+
+    int pselect (int n, fd_set* r, fd_set* w, fd_set* e, const struct timespec* t, const sigset_t* mask)
+    {
+        realtimeprobe::noteReadinessWait();
+        return ZUN_PROBE_NEXT ("pselect", int (*) (int, fd_set*, fd_set*, fd_set*, const struct timespec*, const sigset_t*)) (n, r, w, e, t, mask);
     }
 
     //==============================================================================

@@ -258,9 +258,11 @@ TEST (AudioNetTalkAcrossThreads, SilentOrClosedPeerIsLost)
     }
 }
 
-// A peer that stops reading: the sender never leaves half a packet in the
-// stream and carries on after it; either whole packets arrive, or the stream
-// ends right after the one that was cut.
+// A peer that stops reading: the sender never waits for it and never leaves
+// half a packet in the stream. A packet the socket took only part of is
+// finished once the peer reads again, and the blocks meanwhile are dropped
+// and counted; the peer reads nothing but whole packets, and the connection
+// stays.
 TEST (AudioNetTalkAcrossThreads, StalledReaderNeverDesynchronisesTheStream)
 {
     Connected c;
@@ -272,17 +274,17 @@ TEST (AudioNetTalkAcrossThreads, StalledReaderNeverDesynchronisesTheStream)
     for (int i = 0; i < 4000 && c.talk.isConnected(); ++i)
         (c.talk.sendAudio (block.data(), block.data(), 48000) == 1024 ? whole : refused)++;
     EXPECT_GT (refused, 0) << "the peer's buffers never filled";
+    EXPECT_GT (c.talk.getDroppedSends(), 0);
 
-    bool ended = false;
-    const auto bytes = c.peer.receiveAll (500, &ended);
-    const size_t complete = bytes.size() / 4104;
-    EXPECT_EQ ((int) complete, whole);
-    for (size_t k = 0; k < complete; ++k)
-        EXPECT_EQ (talkpacket::readHeader (bytes.data() + 4104 * k).payloadBytes, 4096) << "packet " << k;
-    if (bytes.size() % 4104 != 0)
-    {
-        EXPECT_TRUE (ended) << "a cut packet must end the stream";
-    }
+    const auto bytes = c.peer.receiveAll (500);
+    EXPECT_EQ (bytes.size() % 4104, 0u) << "the stream ended inside a packet";
+    const auto complete = (int) (bytes.size() / 4104);
+    const int finishedLater = refused - c.talk.getDroppedSends();
+    EXPECT_EQ (complete, whole + finishedLater);
+    EXPECT_LE (finishedLater, 1) << "only one packet's rest is ever queued";
+    for (int k = 0; k < complete; ++k)
+        EXPECT_EQ (talkpacket::readHeader (bytes.data() + 4104 * (size_t) k).payloadBytes, 4096) << "packet " << k;
+    EXPECT_TRUE (c.talk.isConnected());
 }
 
 TEST (AudioNetTalkAcrossThreads, PeerResetDuringSendsIsSurvived)

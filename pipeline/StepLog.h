@@ -1,0 +1,37 @@
+#pragma once
+
+#include "core/LineWriter.h"
+
+/** The processing step's log lines ("------rewind music file!!!", the capture
+    read error): handed to the program's shared line writer, which sends them
+    through juce::Logger from a thread of its own, so the step never waits for
+    the standard error stream.
+
+    The program's main component owns the one StepLog; while it exists,
+    steplog::post queues there. Without one (a source tested on its own) a
+    line goes straight through juce::Logger on the calling thread. */
+class StepLog
+{
+public:
+    /** [message thread, before any step] Becomes the log the steps post to. */
+    StepLog();
+
+    /** [message thread, after the last step] Writes what is queued and stops. */
+    ~StepLog();
+
+    StepLog (const StepLog&) = delete;
+    StepLog& operator= (const StepLog&) = delete;
+
+    LineWriter& getWriter() noexcept { return writer; }
+
+private:
+    LineWriter writer;
+};
+
+namespace steplog
+{
+/** [processing thread] Logs a constant line (without a newline), which must
+    live as long as the program. Never allocates, locks or writes while a
+    StepLog exists. */
+void post (const char* line) noexcept;
+} // namespace steplog
