@@ -160,7 +160,8 @@ def compare(args, tools, folder):
                       med['load'] / med['load-reused'],)))
         if args.tsv:
             with open(args.tsv, 'a') as fh:
-                fh.write('\t'.join(['mp3', name, '%.3f' % seconds] + ['%.3f' % (med[t] * 1e3) for t in tools]
+                fh.write('\t'.join(['mp3', name, '%.3f' % seconds]
+                                   + ['%.3f' % (med[t] * 1e3) for t in ('ours', 'mpg123', 'ffmpeg')]
                                    + ['%.3f' % x for x in ratio['ffmpeg'] + ratio['mpg123']]) + '\n')
                 if args.load:
                     fh.write('\t'.join(['mp3load', name, '%.3f' % seconds]

@@ -108,14 +108,17 @@ for label, measured in runs.items():
         what, cpu, worst, steps, aim, busiest))
 
 print()
-print("Stage rows: a fresh engine per row at 48 kHz, %s untimed warm-up blocks, then %s blocks timed one by one "
-      "with the thread's CPU-time clock on core %s (time the core gave to other processes is not counted); the "
-      "percentage is of the block's 21.3 ms. Rows with a comma are heavy presets from the stages' benchmarks; "
-      "the chain runs the two heaviest default stages one after the other with the dispatcher's copy-back. "
-      "Decoders: per-pass CPU time with start-up taken out, medians of the rounds; \"MP3 decode\" rows are the "
+# With the MP3 rows alone (report.sh --only mp3) only the decoders' sentences apply.
+stages = ("Stage rows: a fresh engine per row at 48 kHz, %s untimed warm-up blocks, then %s blocks timed one by one "
+          "with the thread's CPU-time clock on core %s (time the core gave to other processes is not counted); the "
+          "percentage is of the block's 21.3 ms. Rows with a comma are heavy presets from the stages' benchmarks; "
+          "the chain runs the two heaviest default stages one after the other with the dispatcher's copy-back. "
+          % (warmup, n_blocks, args.cpu)) if blocks else ""
+program_note = (" Program: utime + stime from /proc/PID/stat, under a virtual display that is given a 60 Hz mode as a "
+                "monitor has, or none where the row says so; the worst step is the program's own log line at shutdown."
+                if program else "")
+print(stages + "Decoders: per-pass CPU time with start-up taken out, medians of the rounds; \"MP3 decode\" rows are the "
       "decoder alone into 16-bit samples, in memory that earlier passes touched, and \"MP3 whole load\" rows are the "
       "program's file load (read, decode, fill the float play buffer, first block) into fresh memory every pass, "
-      "which is what a user waits for. Program: utime + stime "
-      "from /proc/PID/stat, under a virtual display that is given a 60 Hz mode as a monitor has, or none "
-      "where the row says so; the worst step is the program's own log line at shutdown.%s"
-      % (warmup, n_blocks, args.cpu, " Quick mode: fewer blocks, rounds and seconds." if args.quick == "1" else ""))
+      "which is what a user waits for." + program_note
+      + (" Quick mode: fewer blocks, rounds and seconds." if args.quick == "1" else ""))
