@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <thread>
 
 /** Large blocks straight from the kernel, for data that is written once whole
     (a decoded file, the file read for decoding).
@@ -78,5 +80,30 @@ public:
 private:
     void* data = nullptr;
     size_t size = 0;
+};
+/** Faults a fresh block's pages in on a thread of its own while the caller
+    fills it, so that the kernel clears the pages on another core and the
+    caller, writing behind it, finds them ready. The block is taken as parts
+    equal parts filled from their starts in step (a stereo play buffer: 2),
+    and the parts are faulted in that order, a huge page of each in turn.
+
+    Uses MADV_POPULATE_WRITE, which never changes what a page holds, so it may
+    race the writer freely; where the kernel lacks it, or no thread can be
+    started, nothing happens and the writer faults as it goes. The destructor
+    stops the thread and waits for it: destroy this before the block. */
+class Prefault
+{
+public:
+    Prefault (void* block, size_t bytes, int parts) noexcept;
+    ~Prefault();
+
+    Prefault (const Prefault&) = delete;
+    Prefault& operator= (const Prefault&) = delete;
+
+private:
+    void run (unsigned char* block, size_t bytes, int parts) noexcept;
+
+    std::atomic<bool> stop { false };
+    std::thread worker;
 };
 } // namespace pagememory

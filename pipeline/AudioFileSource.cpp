@@ -63,6 +63,7 @@ public:
         if (! stereo || frames <= 0 || frames > written)
             return {};
 
+        prefault.reset();
         float* channels[2] = { channel (0), channel (1) };
         auto buffer = AudioFileSource::PlayBuffer (nullptr, AudioFileSource::PlayMemoryRelease { std::move (memory) });
         buffer.reset (new (std::nothrow) juce::AudioBuffer<float> (channels, 2, (int) frames));
@@ -90,12 +91,15 @@ private:
             std::copy_n (channel (0), written, to);
             std::copy_n (channel (1), written, to + frames);
         }
+        prefault.reset();
         memory = std::move (grown);
         capacity = frames;
+        prefault = std::make_unique<pagememory::Prefault> (memory.get(), memory.bytes(), 2);
         return true;
     }
 
     pagememory::Block memory;
+    std::unique_ptr<pagememory::Prefault> prefault; // ends before the memory it faults in
     juce::int64 capacity = 0;
     juce::int64 written = 0;
     bool stereo = false;
@@ -238,9 +242,14 @@ AudioFileSource::Decoded AudioFileSource::decode (juce::File file)
     if (buffer == nullptr)
         return {};
 
-    // A reader that fails part-way (a corrupt or truncated file) is not loaded.
-    if (! reader->read (buffer.get(), 0, (int) frames, 0, true, true))
-        return {};
+    {
+        const auto& memory = buffer.get_deleter().memory;
+        const pagememory::Prefault prefault (memory.get(), memory.bytes(), 2);
+
+        // A reader that fails part-way (a corrupt or truncated file) is not loaded.
+        if (! reader->read (buffer.get(), 0, (int) frames, 0, true, true))
+            return {};
+    }
 
     return { rate, std::move (buffer) };
 }

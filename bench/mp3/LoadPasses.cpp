@@ -14,10 +14,14 @@
 // keeps what is freed. The difference between the two is the cost of first touches.
 //
 // Prints the frames per channel of one pass and a checksum of the last pass's buffer;
-// with --times, one line per pass: its wall time in ms.
+// with --times, one line per pass: its wall time and the loading thread's CPU time, in ms.
+// The second leaves out what other threads did for the load (the page prefault thread) and
+// the time other processes held the core, so on a busy machine it is the steadier figure
+// for the path the user waits on.
 #include <malloc.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -25,6 +29,16 @@
 #include "pipeline/AudioFileSource.h"
 
 void setPageReuse (bool reuse); // LoadPassesPages.cpp
+
+namespace
+{
+double threadCpuMs()
+{
+    timespec t {};
+    ::clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec * 1e3 + (double) t.tv_nsec / 1e6;
+}
+} // namespace
 
 namespace
 {
@@ -84,6 +98,7 @@ int main (int argc, char** argv)
     for (int pass = 0; pass < passes; ++pass)
     {
         const auto start = std::chrono::steady_clock::now();
+        const auto cpuStart = threadCpuMs();
         auto decoded = source.decode (file);
         if (decoded.rate <= 0.0)
         {
@@ -97,7 +112,7 @@ int main (int argc, char** argv)
             return 1;
         }
         const auto ms = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
-        timeLines += std::to_string (ms) + "\n";
+        timeLines += std::to_string (ms) + " " + std::to_string (threadCpuMs() - cpuStart) + "\n";
 
         frames = source.getNumFrames();
         if (pass == passes - 1) // once per run, so the start-up subtraction takes it out

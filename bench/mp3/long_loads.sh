@@ -8,9 +8,12 @@
 # each, with fresh memory every pass and with reused memory (--reused), PASSES passes
 # each (default 7), pinned to one core (ZUN_BENCH_CPU, default the last one). A pass is
 # the time from the chooser's result to the first block the processing step reads:
-# AudioFileSource::decode, install, readNextBlock. Prints the median wall time of the
-# passes after the first (whose file read may still come from disk) and the ratio of
-# fresh to reused. Not part of CI.
+# AudioFileSource::decode, install, readNextBlock. Prints, for the passes after the first
+# (whose file read may still come from disk), the median wall time and the median CPU
+# time of the loading thread, and their ratios of fresh to reused. The loading thread's
+# time is the steadier on a busy machine; the wall time counts a page prefault thread
+# only where it holds the loading thread up. Give it two cores (e.g. taskset -c 6,7,
+# with ZUN_BENCH_CPU=6,7), as a desktop has cores to spare for that thread. Not part of CI.
 set -euo pipefail
 build=${1:-build/release}
 passes=${2:-7}
@@ -31,9 +34,12 @@ for file in ten_minutes.wav ten_minutes.mp3; do
     reused=$(taskset -c "$cpu" "$load" --reused --times "$work/$file" "$passes" | tail -n +3)
     python3 - "$file" "$fresh" "$reused" <<'PY'
 import statistics, sys
-name, fresh, reused = sys.argv[1], [float(x) for x in sys.argv[2].split()], [float(x) for x in sys.argv[3].split()]
-f, r = statistics.median(fresh), statistics.median(reused)
-print("%s: fresh memory %.1f ms, reused memory %.1f ms (median of %d passes each); fresh / reused %.2f"
-      % (name, f, r, len(fresh), f / r))
+name = sys.argv[1]
+fresh, reused = ([[float(x) for x in line.split()] for line in arg.splitlines()] for arg in sys.argv[2:4])
+line = []
+for column, what in ((0, "wall"), (1, "loading thread's CPU")):
+    f, r = statistics.median(p[column] for p in fresh), statistics.median(p[column] for p in reused)
+    line.append("%s time: fresh memory %.1f ms, reused memory %.1f ms, fresh / reused %.2f" % (what, f, r, f / r))
+print("%s (median of %d passes each): %s" % (name, len(fresh), "; ".join(line)))
 PY
 done

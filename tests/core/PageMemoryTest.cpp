@@ -3,11 +3,13 @@
 #include "core/PageMemory.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/mman.h>
@@ -135,4 +137,75 @@ TEST (PageMemory, BlockOwnsOneMapping)
 
     c = {};
     EXPECT_FALSE (mapped (first, pagememory::hugePageBytes));
+}
+
+//==============================================================================
+namespace
+{
+bool kernelPrefaults()
+{
+#ifdef MADV_POPULATE_WRITE
+    pagememory::Block probe (page);
+    return probe && ::madvise (probe.get(), page, MADV_POPULATE_WRITE) == 0;
+#else
+    return false;
+#endif
+}
+
+bool allResident (const void* p, size_t bytes)
+{
+    std::vector<unsigned char> residency ((bytes + page - 1) / page);
+    if (::mincore (const_cast<void*> (p), bytes, residency.data()) != 0)
+        return false;
+    for (auto r : residency)
+        if ((r & 1) == 0)
+            return false;
+    return true;
+}
+} // namespace
+
+TEST (PagePrefaultAcrossThreads, FaultsPagesInWithoutChangingThem)
+{
+    if (! kernelPrefaults())
+        GTEST_SKIP() << "this kernel cannot prefault pages (MADV_POPULATE_WRITE)";
+
+    // Two parts of an odd length, so the second starts inside a page.
+    const size_t bytes = 4 * pagememory::hugePageBytes + 2 * 1000;
+    pagememory::Block block (bytes);
+    ASSERT_TRUE (block);
+    auto* p = static_cast<unsigned char*> (block.get());
+    p[0] = 0x5A;
+    p[bytes / 2] = 0xA5;
+
+    {
+        const pagememory::Prefault prefault (p, bytes, 2);
+        // The writer races the thread: what it writes stays.
+        for (size_t i = 1; i < bytes / 2; i += 777)
+            p[bytes / 2 + i] = (unsigned char) i;
+
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (60);
+        while (! allResident (p, bytes - bytes % page) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+    }
+
+    EXPECT_TRUE (allResident (p, bytes - bytes % page));
+    EXPECT_EQ (p[0], 0x5A);
+    EXPECT_EQ (p[bytes / 2], 0xA5);
+    for (size_t i = 1; i < bytes / 2; i += 777)
+        ASSERT_EQ (p[bytes / 2 + i], (unsigned char) i) << i;
+    for (size_t i = 1; i < bytes / 2; i += 777)
+        ASSERT_EQ (p[i], 0) << i;
+}
+
+TEST (PagePrefaultAcrossThreads, StopsWhenTheLoadEndsFirst)
+{
+    // A large block let go at once: the destructor stops the thread rather than
+    // waiting for it to fault in a gigabyte.
+    const size_t bytes = size_t (1) << 30;
+    pagememory::Block block (bytes);
+    ASSERT_TRUE (block);
+    {
+        const pagememory::Prefault prefault (block.get(), bytes, 2);
+    }
+    const pagememory::Prefault nothing (nullptr, 0, 2); // harmless
 }
