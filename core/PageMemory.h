@@ -81,27 +81,28 @@ private:
     void* data = nullptr;
     size_t size = 0;
 };
-/** Faults a fresh block's pages in on a thread of its own while the caller
-    fills it, so that the kernel clears the pages on another core and the
-    caller, writing behind it, finds them ready. The block is taken as parts
-    equal parts filled from their starts in step (a stereo play buffer: 2),
-    and the parts are faulted in that order, a huge page of each in turn.
+/** Faults fresh pages in on a thread of its own while the caller fills
+    them, so that the kernel clears them on another core and the caller,
+    writing behind it, finds them ready. The range is parts equal parts of
+    partBytes each, part p starting at first + p * stride, filled from their
+    starts in step (a stereo play buffer: its two channels); the parts are
+    faulted in that order, a huge page of each in turn.
 
     Uses MADV_POPULATE_WRITE, which never changes what a page holds, so it may
     race the writer freely; where the kernel lacks it, or no thread can be
     started, nothing happens and the writer faults as it goes. The destructor
-    stops the thread and waits for it: destroy this before the block. */
+    stops the thread and waits for it: destroy this before the memory. */
 class Prefault
 {
 public:
-    Prefault (void* block, size_t bytes, int parts) noexcept;
+    Prefault (void* first, size_t partBytes, size_t stride, int parts) noexcept;
     ~Prefault();
 
     Prefault (const Prefault&) = delete;
     Prefault& operator= (const Prefault&) = delete;
 
 private:
-    void run (unsigned char* block, size_t bytes, int parts) noexcept;
+    void run (unsigned char* first, size_t partBytes, size_t stride, int parts) noexcept;
 
     std::atomic<bool> stop { false };
     std::thread worker;

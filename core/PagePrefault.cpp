@@ -11,23 +11,24 @@
 
 namespace pagememory
 {
-Prefault::Prefault (void* block, size_t bytes, int parts) noexcept
+Prefault::Prefault (void* first, size_t partBytes, size_t stride, int parts) noexcept
 {
 #ifdef MADV_POPULATE_WRITE
-    if (block == nullptr || bytes == 0 || parts < 1)
+    if (first == nullptr || partBytes == 0 || parts < 1)
         return;
     try
     {
-        worker = std::thread ([this, block, bytes, parts]
-                              { run (static_cast<unsigned char*> (block), bytes, parts); });
+        worker = std::thread ([this, first, partBytes, stride, parts]
+                              { run (static_cast<unsigned char*> (first), partBytes, stride, parts); });
     }
     catch (const std::system_error&)
     {
         // No thread: the writer faults the pages in itself.
     }
 #else
-    (void) block;
-    (void) bytes;
+    (void) first;
+    (void) partBytes;
+    (void) stride;
     (void) parts;
 #endif
 }
@@ -39,28 +40,30 @@ Prefault::~Prefault()
         worker.join();
 }
 
-void Prefault::run (unsigned char* block, size_t bytes, int parts) noexcept
+void Prefault::run (unsigned char* first, size_t partBytes, size_t stride, int parts) noexcept
 {
 #ifdef MADV_POPULATE_WRITE
     const long pageSize = ::sysconf (_SC_PAGESIZE);
-    const size_t page = pageSize > 0 ? size_t (pageSize) : size_t (4096);
-    const size_t part = bytes / size_t (parts);
-    for (size_t offset = 0; offset < part; offset += hugePageBytes)
+    const auto pageMask = ~uintptr_t ((pageSize > 0 ? size_t (pageSize) : size_t (4096)) - 1);
+    for (size_t offset = 0; offset < partBytes; offset += hugePageBytes)
     {
+        const size_t length = std::min (hugePageBytes, partBytes - offset);
         for (int p = 0; p < parts; ++p)
         {
             if (stop)
                 return;
             // madvise wants a page-aligned start; a part need not begin on a page.
-            const auto from = reinterpret_cast<uintptr_t> (block + size_t (p) * part + offset) & ~uintptr_t (page - 1);
-            const auto to = reinterpret_cast<uintptr_t> (block + std::min (size_t (p) * part + offset + hugePageBytes, p == parts - 1 ? bytes : size_t (p + 1) * part));
+            const auto* start = first + size_t (p) * stride + offset;
+            const auto from = reinterpret_cast<uintptr_t> (start) & pageMask;
+            const auto to = reinterpret_cast<uintptr_t> (start + length);
             if (::madvise (reinterpret_cast<void*> (from), size_t (to - from), MADV_POPULATE_WRITE) != 0)
                 return; // not in this kernel, or no memory: the writer faults as it goes
         }
     }
 #else
-    (void) block;
-    (void) bytes;
+    (void) first;
+    (void) partBytes;
+    (void) stride;
     (void) parts;
 #endif
 }

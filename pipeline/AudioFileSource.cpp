@@ -43,6 +43,9 @@ public:
         if (written + frames > capacity && ! reserve (juce::jmax (capacity * 2, written + frames)))
             return false;
 
+        if (prefaultedTo < capacity && written + frames > prefaultedTo - prefaultFrames)
+            prefaultAhead (prefaultFrames);
+
         auto* left = channel (0) + written;
         auto* right = channel (1) + written;
         // In single precision the division gives, for every 16-bit value, the
@@ -73,6 +76,8 @@ public:
 
 private:
     static constexpr juce::int64 initialFramesWithoutEstimate = juce::int64 (1) << 22;
+    // 4 MiB of each channel.
+    static constexpr juce::int64 prefaultFrames = juce::int64 (1) << 20;
 
     float* base() const noexcept { return static_cast<float*> (memory.get()); }
     float* channel (int ch) const noexcept { return base() + ch * capacity; }
@@ -94,14 +99,29 @@ private:
         prefault.reset();
         memory = std::move (grown);
         capacity = frames;
-        prefault = std::make_unique<pagememory::Prefault> (memory.get(), memory.bytes(), 2);
+        prefaultedTo = written;
+        prefaultAhead (2 * prefaultFrames);
         return true;
+    }
+
+    // Starts faulting in the next frames frames of both channels, once the
+    // writer is in the last stretch faulted in before. A stretch at a time:
+    // the estimate may be far above what the stream holds, and pages faulted
+    // in stay with the buffer while it plays.
+    void prefaultAhead (juce::int64 frames)
+    {
+        prefault.reset();
+        frames = juce::jmin (frames, capacity - prefaultedTo);
+        prefault = std::make_unique<pagememory::Prefault> (channel (0) + prefaultedTo, (size_t) frames * sizeof (float),
+                                                           (size_t) capacity * sizeof (float), 2);
+        prefaultedTo += frames;
     }
 
     pagememory::Block memory;
     std::unique_ptr<pagememory::Prefault> prefault; // ends before the memory it faults in
     juce::int64 capacity = 0;
     juce::int64 written = 0;
+    juce::int64 prefaultedTo = 0;
     bool stereo = false;
 };
 
@@ -244,7 +264,8 @@ AudioFileSource::Decoded AudioFileSource::decode (juce::File file)
 
     {
         const auto& memory = buffer.get_deleter().memory;
-        const pagememory::Prefault prefault (memory.get(), memory.bytes(), 2);
+        const auto channelBytes = (size_t) frames * sizeof (float);
+        const pagememory::Prefault prefault (memory.get(), channelBytes, channelBytes, 2);
 
         // A reader that fails part-way (a corrupt or truncated file) is not loaded.
         if (! reader->read (buffer.get(), 0, (int) frames, 0, true, true))

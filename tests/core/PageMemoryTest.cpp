@@ -178,7 +178,7 @@ TEST (PagePrefaultAcrossThreads, FaultsPagesInWithoutChangingThem)
     p[bytes / 2] = 0xA5;
 
     {
-        const pagememory::Prefault prefault (p, bytes, 2);
+        const pagememory::Prefault prefault (p, bytes / 2, bytes / 2, 2);
         // The writer races the thread: what it writes stays.
         for (size_t i = 1; i < bytes / 2; i += 777)
             p[bytes / 2 + i] = (unsigned char) i;
@@ -205,7 +205,7 @@ TEST (PagePrefaultAcrossThreads, StopsWhenTheLoadEndsFirst)
     pagememory::Block block (bytes);
     ASSERT_TRUE (block);
     {
-        const pagememory::Prefault prefault (block.get(), bytes, 2);
+        const pagememory::Prefault prefault (block.get(), bytes / 2, bytes / 2, 2);
     }
-    const pagememory::Prefault nothing (nullptr, 0, 2); // harmless
+    const pagememory::Prefault nothing (nullptr, 0, 0, 2); // harmless
 }
