@@ -421,7 +421,7 @@ void MainComponent::audioSourceChanged()
     infoLabel.setText ({}, juce::dontSendNotification);
     stopTimer();
 
-    std::unique_ptr<juce::AudioBuffer<float>> dropped;
+    AudioFileSource::PlayBuffer dropped;
     {
         const juce::ScopedLock sl (stepLock);
         dropped = fileSource->unload();
@@ -492,7 +492,7 @@ void MainComponent::audioFileChosen (const juce::File& file, int generation)
 
     if (rate > 0.0)
     {
-        std::unique_ptr<juce::AudioBuffer<float>> previous;
+        AudioFileSource::PlayBuffer previous;
         {
             const juce::ScopedLock sl (stepLock);
             previous = fileSource->install (std::move (decoded));

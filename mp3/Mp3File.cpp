@@ -74,20 +74,6 @@ int minFreeFormatBytes (const uint8_t* h)
 
 bool hasMagic (const uint8_t* p, const char* magic, size_t n) { return std::memcmp (p, magic, n) == 0; }
 
-// Grows the sample block in info to at least twice its capacity, never beyond limit values.
-bool growBlock (Mp3FileInfo* info, size_t* capacity, size_t limit)
-{
-    size_t wanted = *capacity > limit / 2 ? limit : *capacity * 2;
-    if (wanted <= *capacity)
-        return false;
-    void* grown = std::realloc (info->samples, wanted * sizeof (int16_t));
-    if (grown == nullptr)
-        return false;
-    info->samples = static_cast<int16_t*> (grown);
-    *capacity = wanted;
-    return true;
-}
-
 } // namespace
 
 size_t mp3Id3v2Size (const uint8_t* data, size_t size)
@@ -286,18 +272,107 @@ int mp3FindFrame (const uint8_t* data, int size, int* freeFormatBytes, int* fram
     return size;
 }
 
-Mp3Status mp3DecodeBuffer (Mp3Decoder* decoder, const uint8_t* data, size_t size, Mp3FileInfo* info)
+namespace
 {
-    return mp3detail::decodeBufferLimited (decoder, data, size, info, mp3MaxFramesPerChannel);
-}
 
-Mp3Status mp3detail::decodeBufferLimited (Mp3Decoder* decoder, const uint8_t* data, size_t size, Mp3FileInfo* info,
-                                          size_t maxFramesPerChannel)
+// Where the decoding loop puts its samples: one growing block of interleaved 16-bit values
+// in the result (mp3DecodeBuffer), or a caller's sink. An output is asked for room for
+// the next frame, then told how many values the frame wrote there and how many of them,
+// at the front, belong to the encoder's delay.
+
+// The result's own block: malloc'd, grown by doubling, shrunk once at the end.
+class BlockOutput
 {
-    // A result that still holds samples is the caller's to free; overwriting it would leak
-    // them, and freeing it here would free twice for a caller who already did.
-    if (decoder == nullptr || data == nullptr || info == nullptr || info->samples != nullptr || size == SIZE_MAX)
-        return mp3StatusBadArgument;
+public:
+    explicit BlockOutput (Mp3FileInfo* result) : info (result) {}
+
+    bool begin (int, size_t estimate, size_t limit)
+    {
+        blockLimit = limit;
+        capacity = std::min (estimate, firstBlockCapValues) + reserveValues;
+        info->samples = static_cast<int16_t*> (std::malloc (capacity * sizeof (int16_t)));
+        return info->samples != nullptr;
+    }
+
+    int16_t* frameSpace()
+    {
+        if (capacity - info->sampleCount < reserveValues && ! grow())
+            return nullptr;
+        return info->samples + info->sampleCount;
+    }
+
+    bool commit (int16_t* out, size_t values, size_t dropped)
+    {
+        if (dropped != 0)
+            std::memmove (out, out + dropped, (values - dropped) * sizeof (int16_t));
+        return true;
+    }
+
+    // After the final cut: the block is made exactly as long as what it holds.
+    bool finish()
+    {
+        if (info->sampleCount == capacity)
+            return true;
+        if (info->sampleCount == 0)
+        {
+            std::free (info->samples);
+            info->samples = nullptr;
+            return true;
+        }
+        void* shrunk = std::realloc (info->samples, info->sampleCount * sizeof (int16_t));
+        if (shrunk == nullptr)
+            return false;
+        info->samples = static_cast<int16_t*> (shrunk);
+        return true;
+    }
+
+private:
+    // Grows the block to at least twice its capacity, never beyond the limit.
+    bool grow()
+    {
+        const size_t wanted = capacity > blockLimit / 2 ? blockLimit : capacity * 2;
+        if (wanted <= capacity)
+            return false;
+        void* grown = std::realloc (info->samples, wanted * sizeof (int16_t));
+        if (grown == nullptr)
+            return false;
+        info->samples = static_cast<int16_t*> (grown);
+        capacity = wanted;
+        return true;
+    }
+
+    Mp3FileInfo* info;
+    size_t capacity = 0;
+    size_t blockLimit = 0;
+};
+
+// A caller's sink: each frame is decoded into a buffer of one frame and handed over.
+class SinkOutput
+{
+public:
+    explicit SinkOutput (Mp3SampleSink* s) : sink (s) {}
+
+    bool begin (int channels, size_t estimate, size_t) { return sink->begin (channels, estimate); }
+
+    int16_t* frameSpace() { return frame; }
+
+    bool commit (int16_t* out, size_t values, size_t dropped)
+    {
+        return values == dropped || sink->write (out + dropped, values - dropped);
+    }
+
+    bool finish() { return true; }
+
+private:
+    Mp3SampleSink* sink;
+    int16_t frame[reserveValues];
+};
+
+// The whole-buffer decoding loop, the same for every output.
+template <class Output>
+Mp3Status decodeStream (Mp3Decoder* decoder, const uint8_t* data, size_t size, Mp3FileInfo* info,
+                        size_t maxFramesPerChannel, Output& output)
+{
     *info = Mp3FileInfo {};
     // Offsets inside the buffer are ints from here on; a larger buffer would wrap them.
     if (uint64_t (size) >= mp3MaxInputBytes)
@@ -375,13 +450,10 @@ Mp3Status mp3detail::decodeBufferLimited (Mp3Decoder* decoder, const uint8_t* da
     // First estimate from the data: as many frames as the first frame's length fits into
     // what is left. The tag's count refines it but is trusted only as far as the data goes.
     const uint64_t dataEstimate = uint64_t (left / firstFrameBytes) * samplesPerFrame;
-    uint64_t firstValues =
+    const uint64_t estimate =
         haveExpected ? std::min (expected + expectedPadding, tagEstimateSlack * dataEstimate) : dataEstimate;
-    firstValues = std::min<uint64_t> ({ firstValues, firstBlockCapValues, maxValues });
-    size_t capacity = size_t (firstValues) + reserveValues;
 
-    info->samples = static_cast<int16_t*> (std::malloc (capacity * sizeof (int16_t)));
-    if (info->samples == nullptr)
+    if (! output.begin (channels, size_t (std::min<uint64_t> (estimate, maxValues)), blockLimit))
         return mp3StatusOutOfMemory;
     info->channels = channels;
     info->hz = hz;
@@ -394,11 +466,11 @@ Mp3Status mp3detail::decodeBufferLimited (Mp3Decoder* decoder, const uint8_t* da
     Mp3FrameInfo frame {};
     do
     {
-        if (capacity - info->sampleCount < reserveValues && ! growBlock (info, &capacity, blockLimit))
+        int16_t* out = output.frameSpace();
+        if (out == nullptr)
             return mp3StatusOutOfMemory;
 
         frame = Mp3FrameInfo {};
-        int16_t* out = info->samples + info->sampleCount;
         const int n = mp3DecodeFrame (decoder, data, left, out, &frame);
         if (frame.frameBytes < 0 || frame.frameBytes > left)
             break; // the frame decoder never claims more than it was given; do not trust it blindly
@@ -413,20 +485,18 @@ Mp3Status mp3detail::decodeBufferLimited (Mp3Decoder* decoder, const uint8_t* da
                 status = mp3StatusFormatChanged;
                 break;
             }
-            size_t values = size_t (n) * size_t (frame.channels);
-            if (toSkip != 0)
-            {
-                const size_t dropped = std::min (values, toSkip);
-                std::memmove (out, out + dropped, (values - dropped) * sizeof (int16_t));
-                values -= dropped;
-                toSkip -= dropped;
-            }
+            const size_t written = size_t (n) * size_t (frame.channels);
+            const size_t dropped = std::min (written, toSkip);
+            toSkip -= dropped;
+            const size_t values = written - dropped;
             if (info->sampleCount + values > maxValues)
             {
                 // Longer than any int-indexed audio buffer downstream can take.
                 status = mp3StatusOutOfMemory;
                 break;
             }
+            if (! output.commit (out, written, dropped))
+                return mp3StatusOutOfMemory;
             info->sampleCount += values;
             bitrateSum += uint64_t (frame.bitrateKbps);
             ++countedFrames;
@@ -436,23 +506,38 @@ Mp3Status mp3detail::decodeBufferLimited (Mp3Decoder* decoder, const uint8_t* da
     if (haveExpected && info->sampleCount > expected)
         info->sampleCount = size_t (expected); // the encoder's padding at the end
 
-    if (info->sampleCount != capacity)
-    {
-        if (info->sampleCount == 0)
-        {
-            std::free (info->samples);
-            info->samples = nullptr;
-        }
-        else
-        {
-            void* shrunk = std::realloc (info->samples, info->sampleCount * sizeof (int16_t));
-            if (shrunk == nullptr)
-                return mp3StatusOutOfMemory;
-            info->samples = static_cast<int16_t*> (shrunk);
-        }
-    }
+    if (! output.finish())
+        return mp3StatusOutOfMemory;
 
     if (countedFrames != 0)
         info->avgBitrateKbps = int (bitrateSum / countedFrames);
     return status;
+}
+
+} // namespace
+
+Mp3Status mp3DecodeBuffer (Mp3Decoder* decoder, const uint8_t* data, size_t size, Mp3FileInfo* info)
+{
+    return mp3detail::decodeBufferLimited (decoder, data, size, info, mp3MaxFramesPerChannel);
+}
+
+Mp3Status mp3detail::decodeBufferLimited (Mp3Decoder* decoder, const uint8_t* data, size_t size, Mp3FileInfo* info,
+                                          size_t maxFramesPerChannel)
+{
+    // A result that still holds samples is the caller's to free; overwriting it would leak
+    // them, and freeing it here would free twice for a caller who already did.
+    if (decoder == nullptr || data == nullptr || info == nullptr || info->samples != nullptr || size == SIZE_MAX)
+        return mp3StatusBadArgument;
+    BlockOutput output (info);
+    return decodeStream (decoder, data, size, info, maxFramesPerChannel, output);
+}
+
+Mp3Status mp3DecodeBufferToSink (Mp3Decoder* decoder, const uint8_t* data, size_t size, Mp3SampleSink* sink,
+                                 Mp3FileInfo* info)
+{
+    if (decoder == nullptr || data == nullptr || sink == nullptr || info == nullptr || info->samples != nullptr
+        || size == SIZE_MAX)
+        return mp3StatusBadArgument;
+    SinkOutput output (sink);
+    return decodeStream (decoder, data, size, info, mp3MaxFramesPerChannel, output);
 }

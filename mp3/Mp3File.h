@@ -86,6 +86,34 @@ void mp3UnmapFile (Mp3MappedFile* map);
 // caller must free. On success info.sampleCount / info.channels <= mp3MaxFramesPerChannel.
 Mp3Status mp3DecodeBuffer (Mp3Decoder* decoder, const uint8_t* data, size_t size, Mp3FileInfo* info);
 
+// Takes the samples of a whole-buffer decode frame by frame, for a caller that keeps them
+// in a layout of its own instead of one block of interleaved 16-bit values (the program's
+// file load writes them straight into its play buffer). The values are exactly those that
+// mp3DecodeBuffer would store, in the same order.
+struct Mp3SampleSink
+{
+    // Called once, after the first frame is found and before any write, with the channel
+    // count of the first frame (1 or 2) and an estimate of the values (frames x channels)
+    // the stream holds; the stream may hold more or fewer. False stops decoding with
+    // mp3StatusOutOfMemory.
+    virtual bool begin (int channels, size_t estimatedValues) = 0;
+    // The next count values (interleaved; count is a whole number of frames), valid only
+    // during the call. False stops decoding with mp3StatusOutOfMemory.
+    virtual bool write (const int16_t* values, size_t count) = 0;
+
+protected:
+    ~Mp3SampleSink() = default;
+};
+
+// mp3DecodeBuffer into a sink: the same statuses and the same fields in info, whose samples
+// stay null. info.sampleCount is the length of the result: values written past it are the
+// encoder's padding, cut off once the end is reached, and are not part of it.
+Mp3Status mp3DecodeBufferToSink (Mp3Decoder* decoder, const uint8_t* data, size_t size, Mp3SampleSink* sink,
+                                 Mp3FileInfo* info);
+
+// mp3DecodeFile into a sink (see mp3DecodeBufferToSink).
+Mp3Status mp3DecodeFileToSink (Mp3Decoder* decoder, const char* path, Mp3SampleSink* sink, Mp3FileInfo* info);
+
 // Trims a leading ID3v2 tag and trailing ID3v1 ("TAG", with an optional "TAG+" block
 // before it) and APE tags, moving *data and shrinking *size.
 void mp3SkipTags (const uint8_t** data, size_t* size);

@@ -7,10 +7,13 @@
 
 #include "mp3/Mp3File.h"
 
+#include "core/PageMemory.h"
+
 #include <cerrno>
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -53,7 +56,8 @@ Mp3Status mp3MapFile (int fd, Mp3MappedFile* map)
     }
 
     const size_t size = size_t (st.st_size);
-    auto* buffer = static_cast<uint8_t*> (std::malloc (size));
+    // Fresh pages for every file: huge pages make one fault of what would be hundreds.
+    auto* buffer = static_cast<uint8_t*> (pagememory::allocate (size));
     if (buffer == nullptr)
     {
         ::close (fd);
@@ -70,7 +74,7 @@ Mp3Status mp3MapFile (int fd, Mp3MappedFile* map)
         {
             if (errno == EINTR)
                 continue;
-            std::free (buffer);
+            pagememory::release (buffer, size);
             ::close (fd);
             return mp3StatusFileError;
         }
@@ -82,8 +86,20 @@ Mp3Status mp3MapFile (int fd, Mp3MappedFile* map)
 
     if (got == 0)
     {
-        std::free (buffer);
+        pagememory::release (buffer, size);
         return mp3StatusFileError;
+    }
+    if (got != size)
+    {
+        // Shortened since fstat: the view is released by its own size, so it gets a block
+        // of exactly that size.
+        auto* exact = static_cast<uint8_t*> (pagememory::allocate (got));
+        if (exact != nullptr)
+            std::memcpy (exact, buffer, got);
+        pagememory::release (buffer, size);
+        if (exact == nullptr)
+            return mp3StatusFileError;
+        buffer = exact;
     }
     map->data = buffer;
     map->size = got;
@@ -94,15 +110,17 @@ void mp3UnmapFile (Mp3MappedFile* map)
 {
     if (map == nullptr)
         return;
-    std::free (const_cast<uint8_t*> (map->data));
+    pagememory::release (const_cast<uint8_t*> (map->data), size_t (map->size));
     *map = Mp3MappedFile {};
 }
 
-Mp3Status mp3DecodeFile (Mp3Decoder* decoder, const char* path, Mp3FileInfo* info)
+namespace
 {
-    if (decoder == nullptr || path == nullptr || info == nullptr || info->samples != nullptr)
-        return mp3StatusBadArgument;
 
+// Opens, checks and reads the file at path for one of the whole-file calls; info is
+// cleared where the file is refused as too large.
+Mp3Status readWholeFile (const char* path, Mp3FileInfo* info, Mp3MappedFile* view)
+{
     const int fd = openForReading (path);
     if (fd < 0)
         return mp3StatusFileError;
@@ -124,12 +142,37 @@ Mp3Status mp3DecodeFile (Mp3Decoder* decoder, const char* path, Mp3FileInfo* inf
         return mp3StatusBadArgument;
     }
 
+    return mp3MapFile (fd, view);
+}
+
+} // namespace
+
+Mp3Status mp3DecodeFile (Mp3Decoder* decoder, const char* path, Mp3FileInfo* info)
+{
+    if (decoder == nullptr || path == nullptr || info == nullptr || info->samples != nullptr)
+        return mp3StatusBadArgument;
+
     Mp3MappedFile view;
-    const Mp3Status mapped = mp3MapFile (fd, &view);
+    const Mp3Status mapped = readWholeFile (path, info, &view);
     if (mapped != mp3StatusOk)
         return mapped;
 
     const Mp3Status status = mp3DecodeBuffer (decoder, view.data, size_t (view.size), info);
+    mp3UnmapFile (&view);
+    return status;
+}
+
+Mp3Status mp3DecodeFileToSink (Mp3Decoder* decoder, const char* path, Mp3SampleSink* sink, Mp3FileInfo* info)
+{
+    if (decoder == nullptr || path == nullptr || sink == nullptr || info == nullptr || info->samples != nullptr)
+        return mp3StatusBadArgument;
+
+    Mp3MappedFile view;
+    const Mp3Status mapped = readWholeFile (path, info, &view);
+    if (mapped != mp3StatusOk)
+        return mapped;
+
+    const Mp3Status status = mp3DecodeBufferToSink (decoder, view.data, size_t (view.size), sink, info);
     mp3UnmapFile (&view);
     return status;
 }

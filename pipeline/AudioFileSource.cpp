@@ -4,8 +4,8 @@
 #include "mp3/Mp3File.h"
 #include "pipeline/StepLog.h"
 
+#include <algorithm>
 #include <climits>
-#include <cstdlib>
 #include <new>
 
 namespace
@@ -13,25 +13,138 @@ namespace
 // Logged by the processing step, through the step's log.
 constexpr const char* rewindLine = "------rewind music file!!!";
 
-std::unique_ptr<juce::AudioBuffer<float>> allocateStereo (juce::int64 frames)
+// The MP3 decoder's samples, frame by frame, straight into the play buffer's
+// two channels: no block of 16-bit samples is kept in between.
+class PlayBufferSink final : public Mp3SampleSink
+{
+public:
+    bool begin (int channels, size_t estimatedValues) override
+    {
+        // Anything but stereo is refused once its length is known; the decoder
+        // counts the samples, nothing has to be kept.
+        stereo = channels == 2;
+        if (! stereo)
+            return true;
+
+        auto frames = (juce::int64) std::min<size_t> (estimatedValues / 2, (size_t) INT_MAX);
+        frames = juce::jmin (frames + mp3MaxSamplesPerFrame, (juce::int64) INT_MAX);
+        // An estimate from a bogus header may be far off; the buffer grows when it is short.
+        if (! AudioFileSource::isPlausibleLength (frames))
+            frames = initialFramesWithoutEstimate;
+        return reserve (frames);
+    }
+
+    bool write (const int16_t* values, size_t count) override
+    {
+        if (! stereo)
+            return true;
+
+        const auto frames = (juce::int64) (count / 2);
+        if (written + frames > capacity && ! reserve (juce::jmax (capacity * 2, written + frames)))
+            return false;
+
+        if (prefaultedTo < capacity && written + frames > prefaultedTo - prefaultFrames)
+            prefaultAhead (prefaultFrames);
+
+        auto* left = channel (0) + written;
+        auto* right = channel (1) + written;
+        // In single precision the division gives, for every 16-bit value, the
+        // same float as the double-precision division rounded to float
+        // (int16ToFloat; the tests check all 65536), and it vectorises.
+        for (juce::int64 i = 0; i < frames; ++i)
+        {
+            left[i] = (float) values[2 * i] / 32767.0f;
+            right[i] = (float) values[2 * i + 1] / 32767.0f;
+        }
+        written += frames;
+        return true;
+    }
+
+    /** The first frames frames as a play buffer; this sink is empty afterwards. */
+    AudioFileSource::PlayBuffer take (juce::int64 frames)
+    {
+        if (! stereo || frames <= 0 || frames > written)
+            return {};
+
+        prefault.reset();
+        float* channels[2] = { channel (0), channel (1) };
+        auto buffer = AudioFileSource::PlayBuffer (nullptr, AudioFileSource::PlayMemoryRelease { std::move (memory) });
+        buffer.reset (new (std::nothrow) juce::AudioBuffer<float> (channels, 2, (int) frames));
+        capacity = written = 0;
+        return buffer;
+    }
+
+private:
+    static constexpr juce::int64 initialFramesWithoutEstimate = juce::int64 (1) << 22;
+    // 4 MiB of each channel.
+    static constexpr juce::int64 prefaultFrames = juce::int64 (1) << 20;
+
+    float* base() const noexcept { return static_cast<float*> (memory.get()); }
+    float* channel (int ch) const noexcept { return base() + ch * capacity; }
+
+    // Moves what is written so far into a block of room for frames frames per channel.
+    bool reserve (juce::int64 frames)
+    {
+        if (! AudioFileSource::isPlausibleLength (frames))
+            return false;
+        pagememory::Block grown ((size_t) frames * 2 * sizeof (float));
+        if (! grown)
+            return false;
+        auto* to = static_cast<float*> (grown.get());
+        if (written > 0)
+        {
+            std::copy_n (channel (0), written, to);
+            std::copy_n (channel (1), written, to + frames);
+        }
+        prefault.reset();
+        memory = std::move (grown);
+        capacity = frames;
+        prefaultedTo = written;
+        prefaultAhead (2 * prefaultFrames);
+        return true;
+    }
+
+    // Starts faulting in the next frames frames of both channels, once the
+    // writer is in the last stretch faulted in before. A stretch at a time:
+    // the estimate may be far above what the stream holds, and pages faulted
+    // in stay with the buffer while it plays.
+    void prefaultAhead (juce::int64 frames)
+    {
+        prefault.reset();
+        frames = juce::jmin (frames, capacity - prefaultedTo);
+        prefault = std::make_unique<pagememory::Prefault> (channel (0) + prefaultedTo, (size_t) frames * sizeof (float),
+                                                           (size_t) capacity * sizeof (float), 2);
+        prefaultedTo += frames;
+    }
+
+    pagememory::Block memory;
+    std::unique_ptr<pagememory::Prefault> prefault; // ends before the memory it faults in
+    juce::int64 capacity = 0;
+    juce::int64 written = 0;
+    juce::int64 prefaultedTo = 0;
+    bool stereo = false;
+};
+
+// A zero-filled play buffer, or null when the length is implausible or the
+// memory is refused.
+AudioFileSource::PlayBuffer allocateStereo (juce::int64 frames)
 {
     if (! AudioFileSource::isPlausibleLength (frames))
         return {};
 
-    try
-    {
-        auto buffer = std::make_unique<juce::AudioBuffer<float>> (2, (int) frames);
-        if (buffer->getWritePointer (0) == nullptr || buffer->getWritePointer (1) == nullptr)
-            return {};
-        // A short or failing read must leave silence, never stale memory.
-        buffer->clear();
-        return buffer;
-    }
-    catch (const std::bad_alloc&)
-    {
+    // Fresh mappings are zero-filled: a short or failing read leaves silence,
+    // never stale memory, without a pass over the buffer to clear it.
+    pagememory::Block memory ((size_t) frames * 2 * sizeof (float));
+    if (! memory)
         return {};
-    }
+
+    auto* base = static_cast<float*> (memory.get());
+    float* channels[2] = { base, base + frames };
+    AudioFileSource::PlayBuffer buffer (nullptr, AudioFileSource::PlayMemoryRelease { std::move (memory) });
+    buffer.reset (new (std::nothrow) juce::AudioBuffer<float> (channels, 2, (int) frames));
+    return buffer;
 }
+
 } // namespace
 
 bool AudioFileSource::isPlausibleLength (juce::int64 frames)
@@ -66,7 +179,7 @@ juce::String AudioFileSource::extensionOf (const juce::String& fullPath)
     return fullPath.substring (dot);
 }
 
-std::unique_ptr<juce::AudioBuffer<float>> AudioFileSource::unload() noexcept
+AudioFileSource::PlayBuffer AudioFileSource::unload() noexcept
 {
     playPosition = 0;
     return std::move (fileBuffer);
@@ -96,7 +209,7 @@ double AudioFileSource::loadMp3 (juce::File file)
     return rate;
 }
 
-std::unique_ptr<juce::AudioBuffer<float>> AudioFileSource::install (Decoded&& decoded) noexcept
+AudioFileSource::PlayBuffer AudioFileSource::install (Decoded&& decoded) noexcept
 {
     auto previous = std::move (fileBuffer);
     fileBuffer = std::move (decoded.buffer);
@@ -149,9 +262,15 @@ AudioFileSource::Decoded AudioFileSource::decode (juce::File file)
     if (buffer == nullptr)
         return {};
 
-    // A reader that fails part-way (a corrupt or truncated file) is not loaded.
-    if (! reader->read (buffer.get(), 0, (int) frames, 0, true, true))
-        return {};
+    {
+        const auto& memory = buffer.get_deleter().memory;
+        const auto channelBytes = (size_t) frames * sizeof (float);
+        const pagememory::Prefault prefault (memory.get(), channelBytes, channelBytes, 2);
+
+        // A reader that fails part-way (a corrupt or truncated file) is not loaded.
+        if (! reader->read (buffer.get(), 0, (int) frames, 0, true, true))
+            return {};
+    }
 
     return { rate, std::move (buffer) };
 }
@@ -162,13 +281,11 @@ AudioFileSource::Decoded AudioFileSource::decodeMp3 (juce::File file)
     auto decoder = std::make_unique<Mp3Decoder>();
     *decoder = {};
     Mp3FileInfo info;
+    PlayBufferSink sink;
 
-    const auto status = mp3DecodeFile (decoder.get(), file.getFullPathName().toRawUTF8(), &info);
+    const auto status = mp3DecodeFileToSink (decoder.get(), file.getFullPathName().toRawUTF8(), &sink, &info);
 
-    // The decoder's samples come from malloc and go back with free.
-    std::unique_ptr<int16_t, decltype (&std::free)> samples (info.samples, &std::free);
-
-    if (samples == nullptr || status != mp3StatusOk)
+    if (info.sampleCount == 0 || status != mp3StatusOk)
         return {};
 
     const auto frames = (juce::int64) (info.sampleCount / 2);
@@ -178,20 +295,10 @@ AudioFileSource::Decoded AudioFileSource::decodeMp3 (juce::File file)
     if (info.hz < minimumRate || info.channels != 2 || frames < minimumFrames)
         return {};
 
-    auto buffer = allocateStereo (frames);
+    auto buffer = sink.take (frames);
 
     if (buffer == nullptr)
         return {};
-
-    auto* left = buffer->getWritePointer (0);
-    auto* right = buffer->getWritePointer (1);
-    const auto* s = samples.get();
-
-    for (juce::int64 i = 0; i < frames; ++i)
-    {
-        left[i] = (float) (s[2 * i] / 32767.0);
-        right[i] = (float) (s[2 * i + 1] / 32767.0);
-    }
 
     return { (double) info.hz, std::move (buffer) };
 }

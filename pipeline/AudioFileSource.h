@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Block.h"
+#include "core/PageMemory.h"
 
 #include <climits>
 #include <memory>
@@ -28,25 +29,44 @@ public:
     /** Whether a registered reader claims the file by its extension. */
     bool canRead (juce::File file);
 
+    /** Deletes a play buffer and gives back the page memory its channels
+        live in (see pagememory: a whole file is written into fresh memory,
+        which faults in huge pages where the system grants them). */
+    struct PlayMemoryRelease
+    {
+        pagememory::Block memory;
+
+        void operator() (juce::AudioBuffer<float>* buffer) noexcept
+        {
+            delete buffer;
+            memory = {};
+        }
+    };
+
+    /** A whole file as floats: 2 channels in memory of their own. Freeing it
+        unmaps that memory, so let it go where a step may wait, never inside one. */
+    using PlayBuffer = std::unique_ptr<juce::AudioBuffer<float>, PlayMemoryRelease>;
+
     /** A whole file read into memory: its rate in Hz and both channels, or a
         rate of 0 and no buffer when the file is rejected. */
     struct Decoded
     {
         double rate = 0.0;
-        std::unique_ptr<juce::AudioBuffer<float>> buffer;
+        PlayBuffer buffer;
     };
 
     /** [message thread] Reads and decodes the whole file without touching
         what the processing thread reads, so no step has to wait for it. */
     Decoded decode (juce::File file);
 
-    /** [message thread] The same through the program's own MP3 decoder. */
+    /** [message thread] The same through the program's own MP3 decoder, which
+        writes its samples straight into the play buffer. */
     Decoded decodeMp3 (juce::File file);
 
     /** [message thread, no step running] Makes a decoded file the loaded one
         and rewinds. Only swaps pointers; returns the previous buffer so the
         caller frees it once steps may run again. */
-    std::unique_ptr<juce::AudioBuffer<float>> install (Decoded&& decoded) noexcept;
+    PlayBuffer install (Decoded&& decoded) noexcept;
 
     /** [message thread, no step running] decode, then install when the file
         is accepted: the file's rate in Hz, or 0 when it is rejected. A rejected
@@ -58,7 +78,7 @@ public:
 
     /** [message thread, no step running] Drops the loaded file and rewinds;
         returns the buffer so the caller can free it once steps may run again. */
-    std::unique_ptr<juce::AudioBuffer<float>> unload() noexcept;
+    PlayBuffer unload() noexcept;
 
     /** [processing thread] Copies the next 1024 frames of each channel;
         false when nothing usable is loaded. */
@@ -80,7 +100,7 @@ public:
     juce::AudioFormatManager formatManager;
 
 private:
-    std::unique_ptr<juce::AudioBuffer<float>> fileBuffer;
+    PlayBuffer fileBuffer;
     int playPosition = 0;
 
     JUCE_DECLARE_NON_COPYABLE (AudioFileSource)

@@ -12,7 +12,9 @@
 # one-pass run against a ten-pass run, and medians reported beside best passes (see
 # compare_decoders.py). ROUNDS defaults to 7. ZUN_BENCH_CPU picks the core (default: the
 # last one); ZUN_MP3_TSV names a file that gets one tab-separated line per file (for
-# bench/report.sh). A ratio above 1 means this decoder is faster.
+# bench/report.sh). A ratio above 1 means this decoder is faster. When BUILD_DIR also holds
+# file_load_passes (built with the program's libraries), the program's whole file load
+# joins the same rounds, with fresh memory every pass and with reused memory.
 #
 # Not part of CI: it takes a few minutes and needs an idle machine to mean anything.
 set -euo pipefail
@@ -33,6 +35,9 @@ lame --quiet -b 192 "$work/in.wav" "$work/layer3_44100_192k.mp3"
 twolame --quiet -b 256 "$work/in.wav" "$work/layer2_44100_256k.mp2"
 lame --quiet -b 64 --resample 22.05 "$work/in.wav" "$work/mpeg2_layer3_22050_64k.mp3"
 
+load=()
+[[ -x "$build/bench/mp3/file_load_passes" ]] && load=(--load "$build/bench/mp3/file_load_passes")
 python3 "$here/compare_decoders.py" --ours "$ours" --rounds "$rounds" ${ZUN_MP3_TSV:+--tsv "$ZUN_MP3_TSV"} \
+    "${load[@]}" \
     --cpu "${ZUN_BENCH_CPU:-$(( $(nproc) - 1 ))}" \
     "$work/layer3_44100_192k.mp3" "$work/layer2_44100_256k.mp2" "$work/mpeg2_layer3_22050_64k.mp3"

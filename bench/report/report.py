@@ -13,7 +13,7 @@ ap.add_argument("--cpu", default="?")
 ap.add_argument("--quick", default="0")
 args = ap.parse_args()
 
-blocks, sox, mp3, program = [], {}, [], []
+blocks, sox, mp3, mp3load, program = [], {}, [], [], []
 for line in open(args.rows):
     f = line.rstrip("\n").split("\t")
     if f[0] == "block":
@@ -22,6 +22,8 @@ for line in open(args.rows):
         sox[f[1]] = f[2:]
     elif f[0] == "mp3":
         mp3.append(f[1:])
+    elif f[0] == "mp3load":
+        mp3load.append(f[1:])
     elif f[0] == "program":
         program.append(f[1:] + [[]])
     elif f[0] == "thread":
@@ -55,6 +57,15 @@ for name, seconds, ours, mpg123, ffmpeg, ff_med, ff_best, mp_med, mp_best in mp3
           "`mpg123` %.1f ms: **%.2f×** (best %.2f×) |" % (
               names.get(name, name), seconds, ours, seconds * 1e3 / ours, float(ffmpeg), float(ff_med), float(ff_best),
               float(mpg123), float(mp_med), float(mp_best)))
+loads = {"layer3_44100_192k.mp3": "MP3 whole load, fresh memory: layer III, 44.1 kHz, 192 kbps",
+         "layer2_44100_256k.mp2": "MP3 whole load, fresh memory: layer II, 44.1 kHz, 256 kbps",
+         "mpeg2_layer3_22050_64k.mp3": "MP3 whole load, fresh memory: MPEG-2 layer III, 22.05 kHz, 64 kbps"}
+for name, seconds, ours, mpg123, ffmpeg, ff_med, ff_best, mp_med, mp_best, reused in mp3load:
+    seconds, ours, reused = float(seconds), float(ours), float(reused)
+    print("| %s (%.0f s file) | %.1f ms per pass | | %.0f× | `ffmpeg -threads 1` %.1f ms: ours **%.2f×** faster (best %.2f×); "
+          "`mpg123` %.1f ms: **%.2f×** (best %.2f×); the same load into reused memory %.1f ms (fresh / reused %.2f) |" % (
+              loads.get(name, name), seconds, ours, seconds * 1e3 / ours, float(ffmpeg), float(ff_med), float(ff_best),
+              float(mpg123), float(mp_med), float(mp_best), reused, ours / reused))
 # Runs of one set-up, in the order they ran; the set-up's figure is their median.
 runs = {}
 for label, cpu, seconds, steps, worst, rate, busy in program:
@@ -97,11 +108,17 @@ for label, measured in runs.items():
         what, cpu, worst, steps, aim, busiest))
 
 print()
-print("Stage rows: a fresh engine per row at 48 kHz, %s untimed warm-up blocks, then %s blocks timed one by one "
-      "with the thread's CPU-time clock on core %s (time the core gave to other processes is not counted); the "
-      "percentage is of the block's 21.3 ms. Rows with a comma are heavy presets from the stages' benchmarks; "
-      "the chain runs the two heaviest default stages one after the other with the dispatcher's copy-back. "
-      "Decoders: per-pass CPU time with start-up taken out, medians of the rounds. Program: utime + stime "
-      "from /proc/PID/stat, under a virtual display that is given a 60 Hz mode as a monitor has, or none "
-      "where the row says so; the worst step is the program's own log line at shutdown.%s"
-      % (warmup, n_blocks, args.cpu, " Quick mode: fewer blocks, rounds and seconds." if args.quick == "1" else ""))
+# With the MP3 rows alone (report.sh --only mp3) only the decoders' sentences apply.
+stages = ("Stage rows: a fresh engine per row at 48 kHz, %s untimed warm-up blocks, then %s blocks timed one by one "
+          "with the thread's CPU-time clock on core %s (time the core gave to other processes is not counted); the "
+          "percentage is of the block's 21.3 ms. Rows with a comma are heavy presets from the stages' benchmarks; "
+          "the chain runs the two heaviest default stages one after the other with the dispatcher's copy-back. "
+          % (warmup, n_blocks, args.cpu)) if blocks else ""
+program_note = (" Program: utime + stime from /proc/PID/stat, under a virtual display that is given a 60 Hz mode as a "
+                "monitor has, or none where the row says so; the worst step is the program's own log line at shutdown."
+                if program else "")
+print(stages + "Decoders: per-pass CPU time with start-up taken out, medians of the rounds; \"MP3 decode\" rows are the "
+      "decoder alone into 16-bit samples, in memory that earlier passes touched, and \"MP3 whole load\" rows are the "
+      "program's file load (read, decode, fill the float play buffer, first block) into fresh memory every pass, "
+      "which is what a user waits for." + program_note
+      + (" Quick mode: fewer blocks, rounds and seconds." if args.quick == "1" else ""))

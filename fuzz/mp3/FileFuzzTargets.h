@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "mp3/Mp3Decoder.h"
 #include "mp3/Mp3File.h"
@@ -20,9 +21,39 @@ inline void check (bool ok)
         std::abort();
 }
 
-// The whole-buffer path, as a file reaches it.
+// Collects what mp3DecodeBufferToSink hands over.
+struct CollectingSink : Mp3SampleSink
+{
+    int channels = 0;
+    int begun = 0;
+    std::vector<int16_t> values;
+
+    bool begin (int c, size_t) override
+    {
+        channels = c;
+        ++begun;
+        return true;
+    }
+
+    bool write (const int16_t* v, size_t count) override
+    {
+        check (channels != 0 && count % size_t (channels) == 0);
+        values.insert (values.end(), v, v + count);
+        return true;
+    }
+};
+
+// The whole-buffer path, as a file reaches it: the result's own block and a sink get the
+// same statuses, fields and values.
 inline void decodeBuffer (const uint8_t* data, size_t size)
 {
+    Mp3Decoder sinkDecoder {};
+    Mp3FileInfo sinkInfo;
+    CollectingSink sink;
+    const Mp3Status sinkStatus = mp3DecodeBufferToSink (&sinkDecoder, data, size, &sink, &sinkInfo);
+    check (sinkInfo.samples == nullptr && sink.begun <= 1);
+    check (sinkInfo.sampleCount <= sink.values.size());
+
     Mp3Decoder decoder {};
     Mp3FileInfo info;
     const Mp3Status status = mp3DecodeBuffer (&decoder, data, size, &info);
@@ -44,6 +75,9 @@ inline void decodeBuffer (const uint8_t* data, size_t size)
     {
         check (info.sampleCount == 0);
     }
+    check (status == sinkStatus && info.sampleCount == sinkInfo.sampleCount && info.channels == sinkInfo.channels
+           && info.hz == sinkInfo.hz && info.layer == sinkInfo.layer && info.avgBitrateKbps == sinkInfo.avgBitrateKbps);
+    check (info.sampleCount == 0 || std::memcmp (info.samples, sink.values.data(), info.sampleCount * 2) == 0);
     std::free (info.samples);
 }
 

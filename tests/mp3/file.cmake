@@ -9,6 +9,7 @@ zun_test(mp3_file_test
         ${CMAKE_CURRENT_LIST_DIR}/FileReferenceTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/FileAccessTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/FileCorpusTest.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/FileSinkTest.cpp
     LIBS mp3
     LABELS mp3)
 target_compile_definitions(mp3_file_test PRIVATE

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "core/Int16Samples.h"
+#include "mp3/Mp3File.h"
 #include "pipeline/AudioFileSource.h"
 #include "support/LogCapture.h"
 #include "support/TestFiles.h"
@@ -294,4 +296,53 @@ TEST (AudioFileSource, BrokenMp3IsRejected)
     EXPECT_EQ (source.load (junk), 0.0);
     EXPECT_EQ (source.load (files.child ("missing.mp3")), 0.0);
     EXPECT_EQ (source.getBuffer(), nullptr);
+}
+
+//==============================================================================
+// The MP3 decoder writes straight into the play buffer: the same floats as the
+// decoder's own 16-bit block divided by 32767 in double precision.
+
+TEST (AudioFileSource, SingleAndDoublePrecisionDivisionAgreeOnEvery16BitValue)
+{
+    for (int s = -32768; s <= 32767; ++s)
+        ASSERT_EQ ((float) s / 32767.0f, int16ToFloat ((std::int16_t) s)) << s;
+}
+
+TEST (AudioFileSource, Mp3PlayBufferHoldsTheDecodedSamples)
+{
+    const auto mp3Fixtures = juce::File (ZUN_PIPELINE_FIXTURES).getParentDirectory().getSiblingFile ("mp3/fixtures");
+    juce::MemoryBlock notag;
+    ASSERT_TRUE (mp3Fixtures.getChildFile ("file_l3_notag_44100.mp3").loadFileAsData (notag));
+    // Its frames alternate 104 and 105 bytes; without the first, the stream starts with
+    // a long one, so the decoder's length estimate is short and the buffer has to grow.
+    juce::MemoryBlock growing;
+    for (int i = 0; i < 80; ++i)
+        growing.append (static_cast<const char*> (notag.getData()) + 104, notag.getSize() - 104);
+
+    TestFiles files;
+    const auto grown = files.child ("grown.mp3");
+    ASSERT_TRUE (grown.replaceWithData (growing.getData(), growing.getSize()));
+
+    const juce::File cases[] = { mp3Fixture ("src_44100_20480.mp3"), mp3Fixtures.getChildFile ("file_l3_44100.mp3"),
+                                 grown };
+    for (const auto& file : cases)
+    {
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (file.loadFileAsData (bytes)) << file.getFileName();
+        Mp3Decoder decoder {};
+        Mp3FileInfo info;
+        ASSERT_EQ (mp3DecodeBuffer (&decoder, static_cast<const uint8_t*> (bytes.getData()), bytes.getSize(), &info),
+                   mp3StatusOk);
+        std::unique_ptr<int16_t, decltype (&std::free)> samples (info.samples, &std::free);
+        const auto frames = (int) (info.sampleCount / 2);
+
+        Source source;
+        ASSERT_EQ (source.load (file), 44100.0) << file.getFileName();
+        const auto* buffer = source.getBuffer();
+        ASSERT_EQ (buffer->getNumSamples(), frames) << file.getFileName();
+        for (int i = 0; i < frames; ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                ASSERT_EQ (buffer->getSample (ch, i), int16ToFloat (samples.get()[2 * i + ch]))
+                    << file.getFileName() << " frame " << i << " channel " << ch;
+    }
 }

@@ -1,0 +1,70 @@
+// The prefault thread, apart from the allocation calls: a benchmark that replaces those
+// (bench/mp3/LoadPassesPages.cpp) links this alone.
+#include "core/PageMemory.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <system_error>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace pagememory
+{
+Prefault::Prefault (void* first, size_t partBytes, size_t stride, int parts) noexcept
+{
+#ifdef MADV_POPULATE_WRITE
+    if (first == nullptr || partBytes == 0 || parts < 1)
+        return;
+    try
+    {
+        worker = std::thread ([this, first, partBytes, stride, parts]
+                              { run (static_cast<unsigned char*> (first), partBytes, stride, parts); });
+    }
+    catch (const std::system_error&)
+    {
+        // No thread: the writer faults the pages in itself.
+    }
+#else
+    (void) first;
+    (void) partBytes;
+    (void) stride;
+    (void) parts;
+#endif
+}
+
+Prefault::~Prefault()
+{
+    stop = true;
+    if (worker.joinable())
+        worker.join();
+}
+
+void Prefault::run (unsigned char* first, size_t partBytes, size_t stride, int parts) noexcept
+{
+#ifdef MADV_POPULATE_WRITE
+    const long pageSize = ::sysconf (_SC_PAGESIZE);
+    const auto pageMask = ~uintptr_t ((pageSize > 0 ? size_t (pageSize) : size_t (4096)) - 1);
+    for (size_t offset = 0; offset < partBytes; offset += hugePageBytes)
+    {
+        const size_t length = std::min (hugePageBytes, partBytes - offset);
+        for (int p = 0; p < parts; ++p)
+        {
+            if (stop)
+                return;
+            // madvise wants a page-aligned start; a part need not begin on a page.
+            const auto* start = first + size_t (p) * stride + offset;
+            const auto from = reinterpret_cast<uintptr_t> (start) & pageMask;
+            const auto to = reinterpret_cast<uintptr_t> (start + length);
+            if (::madvise (reinterpret_cast<void*> (from), size_t (to - from), MADV_POPULATE_WRITE) != 0)
+                return; // not in this kernel, or no memory: the writer faults as it goes
+        }
+    }
+#else
+    (void) first;
+    (void) partBytes;
+    (void) stride;
+    (void) parts;
+#endif
+}
+} // namespace pagememory
