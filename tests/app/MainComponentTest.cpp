@@ -29,7 +29,6 @@ using MainComponentTest = MainComponentFixture;
 using MainComponentAcrossThreads = MainComponentFixture;
 } // namespace
 
-
 TEST_F (MainComponentTest, SourceListWithoutInputDevices)
 {
     make (fakeDevices ({}));
