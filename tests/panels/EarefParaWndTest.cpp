@@ -1,6 +1,7 @@
 // The early-reflection panel driven as a user would, without showing it,
 // except where a dialog window is the point.
 #include "panels/EarefParaWnd.h"
+#include "support/PanelSnapshot.h"
 
 #include <gtest/gtest.h>
 
@@ -279,20 +280,9 @@ TEST (EarefParaWnd, SettingsPersistBetweenDialogOpenings)
 TEST (EarefParaWnd, Screenshot)
 {
     EarefParaWnd p;
-    const auto image = p.createComponentSnapshot (p.getLocalBounds(), true, 1.0f);
+    const auto image = testsupport::savePanelSnapshot (p, "EarefParaWnd");
     ASSERT_EQ (image.getWidth(), 338);
     ASSERT_EQ (image.getHeight(), 560);
-
-    const auto dir = juce::File (ZUN_ARTEFACT_DIR);
-    ASSERT_TRUE (dir.createDirectory());
-    const auto file = dir.getChildFile ("EarefParaWnd.png");
-    file.deleteFile();
-    {
-        juce::FileOutputStream stream (file);
-        ASSERT_TRUE (stream.openedOk());
-        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, stream));
-    }
-    EXPECT_GT (file.getSize(), 0);
 
     // Outline and background.
     const auto background = p.getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);

@@ -1,5 +1,6 @@
 // The Mess reverb panel driven as a user would, without showing it.
 #include "panels/MessParaWnd.h"
+#include "support/PanelSnapshot.h"
 
 #include <gtest/gtest.h>
 
@@ -136,20 +137,9 @@ TEST (MessParaWnd, IsTheStageAndTakesTheRate)
 TEST (MessParaWnd, Screenshot)
 {
     auto p = std::make_unique<MessParaWnd>();
-    const auto image = p->createComponentSnapshot (p->getLocalBounds(), true, 1.0f);
+    const auto image = testsupport::savePanelSnapshot (*p, "MessParaWnd");
     ASSERT_EQ (image.getWidth(), 338);
     ASSERT_EQ (image.getHeight(), 560);
-
-    const auto dir = juce::File (ZUN_ARTEFACT_DIR);
-    ASSERT_TRUE (dir.createDirectory());
-    const auto file = dir.getChildFile ("MessParaWnd.png");
-    file.deleteFile();
-    {
-        juce::FileOutputStream stream (file);
-        ASSERT_TRUE (stream.openedOk());
-        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, stream));
-    }
-    EXPECT_GT (file.getSize(), 0);
 
     const auto background = p->getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
     EXPECT_EQ (image.getPixelAt (0, 0), juce::Colour (0xff808080));

@@ -1,17 +1,13 @@
 // The plate panel driven as a user would, without showing it, except where a
 // dialog window is the point.
 #include "panels/PlateParaWnd.h"
+#include "support/MessagePump.h"
+#include "support/PanelSnapshot.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
-
-namespace juce
-{
-// JUCE's own step of the message loop (modal loops are off in this build).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace
 {
@@ -23,14 +19,6 @@ void runOneBlock (PlateParaWnd& p)
     float* in[2] { l.data(), r.data() };
     float* out[2] { ol.data(), or_.data() };
     p.processStage (in, out);
-}
-
-/** Delivers the messages waiting, such as the sliders' asynchronous notifications. */
-void deliverMessages()
-{
-    while (juce::dispatchNextMessageOnSystemQueue (true))
-    {
-    }
 }
 
 juce::String valueText (PlateParaWnd& p, int row) { return p.valueLabels[(size_t) row].getText(); }
@@ -70,7 +58,7 @@ TEST (PlateParaWnd, StartsWithTheEngineDefaults)
     for (auto [row, text] : labels)
         EXPECT_EQ (valueText (p, row), juce::String (text)) << row;
 
-    deliverMessages();
+    testsupport::dispatchPendingMessages();
     for (int i = 0; i < PlateParaWnd::numRows; ++i)
         EXPECT_FLOAT_EQ (pending (p, (PlateParameterIndex) i), plateDefaults[(size_t) i]) << i;
 
@@ -139,7 +127,7 @@ TEST (PlateParaWnd, KnobsSendTheirValueAndShowItWithTheUnit)
     for (auto c : cases)
     {
         PlateParaWnd p;
-        deliverMessages();
+        testsupport::dispatchPendingMessages();
         p.sliders[(size_t) c.row].setValue (c.value, juce::sendNotificationSync);
         EXPECT_EQ (valueText (p, c.row), juce::String (c.text)) << c.text;
         EXPECT_EQ (pending (p, (PlateParameterIndex) c.row), (float) p.sliders[(size_t) c.row].getValue()) << c.text;
@@ -159,14 +147,14 @@ TEST (PlateParaWnd, KnobsSendTheirValueAndShowItWithTheUnit)
 TEST (PlateParaWnd, EveryPresetReachesTheEngine)
 {
     PlateParaWnd p;
-    deliverMessages(); // the construction's own notifications first
+    testsupport::dispatchPendingMessages(); // the construction's own notifications first
     p.sliders[plateDryLevel].setValue (65.0, juce::sendNotificationSync);
 
     for (int row = 0; row < (int) platePresets.size(); ++row)
     {
         const auto& preset = platePresets[(size_t) row];
         p.presetList.selectRow (row);
-        deliverMessages();
+        testsupport::dispatchPendingMessages();
         const int algorithm = (int) preset.values[plateAlgorithm];
 
         EXPECT_EQ (p.algorithmList.getLastRowSelected(), algorithm) << preset.name;
@@ -252,7 +240,7 @@ TEST (PlateParaWnd, AlgorithmRowsSendTheirNumber)
 TEST (PlateParaWnd, ForeignListsAreIgnored)
 {
     PlateParaWnd p;
-    deliverMessages();
+    testsupport::dispatchPendingMessages();
     juce::ListBox otherList;
     p.onListSelection (2, &otherList);
 
@@ -326,7 +314,7 @@ TEST (PlateParaWnd, DialogScreenshotAndPersistence)
     PlateParaWnd p;
     p.presetList.selectRow (6); // "Narrow Tank"
     p.sliders[plateDryLevel].setValue (60.0, juce::sendNotificationSync);
-    deliverMessages();
+    testsupport::dispatchPendingMessages();
 
     auto open = [&p]
     {
@@ -354,19 +342,9 @@ TEST (PlateParaWnd, DialogScreenshotAndPersistence)
 
         if (opening == 0)
         {
-            const auto image = dialog->createComponentSnapshot (dialog->getLocalBounds(), true, 1.0f);
+            const auto image = testsupport::savePanelSnapshot (*dialog, "PlateParaWnd-dialog");
             ASSERT_GE (image.getWidth(), 338);
             ASSERT_GE (image.getHeight(), 560);
-            const auto dir = juce::File (ZUN_ARTEFACT_DIR);
-            ASSERT_TRUE (dir.createDirectory());
-            const auto file = dir.getChildFile ("PlateParaWnd-dialog.png");
-            file.deleteFile();
-            {
-                juce::FileOutputStream stream (file);
-                ASSERT_TRUE (stream.openedOk());
-                ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, stream));
-            }
-            EXPECT_GT (file.getSize(), 0);
 
             // The panel inside the dialog: its outline, the selected rows light blue.
             const auto origin = p.getBoundsInParent().getPosition() + dialog->getLocalPoint (p.getParentComponent(), juce::Point<int>());

@@ -1,6 +1,7 @@
 // The room panel driven as a user would, without showing it, except for its
 // screenshot.
 #include "panels/RoomParaWnd.h"
+#include "support/PanelSnapshot.h"
 
 #include "effects/RoomPresets.h"
 
@@ -227,20 +228,9 @@ TEST (RoomParaWnd, IsTheDispatchersStageAndTakesTheRate)
 TEST (RoomParaWnd, Screenshot)
 {
     RoomParaWnd p;
-    const auto image = p.createComponentSnapshot (p.getLocalBounds(), true, 1.0f);
+    const auto image = testsupport::savePanelSnapshot (p, "RoomParaWnd");
     ASSERT_EQ (image.getWidth(), 338);
     ASSERT_EQ (image.getHeight(), 560);
-
-    const auto dir = juce::File (ZUN_ARTEFACT_DIR);
-    ASSERT_TRUE (dir.createDirectory());
-    const auto file = dir.getChildFile ("RoomParaWnd.png");
-    file.deleteFile();
-    {
-        juce::FileOutputStream stream (file);
-        ASSERT_TRUE (stream.openedOk());
-        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, stream));
-    }
-    EXPECT_GT (file.getSize(), 0);
 
     // Outline and background.
     const auto background = p.getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
