@@ -2,6 +2,7 @@
 // except where a dialog window is the point.
 #include "panels/EarefParaWnd.h"
 #include "support/PanelSnapshot.h"
+#include "support/SilentBlock.h"
 
 #include <gtest/gtest.h>
 
@@ -13,14 +14,6 @@ namespace
 ReverbEarefDSP& engineOf (EarefParaWnd& p) { return *p.dsp; }
 
 float pending (EarefParaWnd& p, EarefParameterIndex i) { return engineOf (p).getPendingParameter (i); }
-
-void runOneBlock (EarefParaWnd& p)
-{
-    std::vector<float> l (1024), r (1024), ol (1024), or_ (1024);
-    float* in[2] { l.data(), r.data() };
-    float* out[2] { ol.data(), or_.data() };
-    p.processStage (in, out);
-}
 
 juce::String valueText (EarefParaWnd& p, int row) { return p.valueLabels[(size_t) row].getText(); }
 } // namespace
@@ -90,7 +83,7 @@ TEST (EarefParaWnd, DryBarSetsTheBalance)
     EXPECT_EQ (pending (p, earefWetLevel), 70.0f);
     EXPECT_EQ (valueText (p, earefDryLevel), "30%");
 
-    runOneBlock (p);
+    testsupport::runSilentBlock (p);
     EXPECT_FLOAT_EQ (p.dsp->getDryLevel(), 0.3f);
     EXPECT_FLOAT_EQ (p.dsp->getEarlyLevel(), 0.7f);
 }
@@ -127,7 +120,7 @@ TEST (EarefParaWnd, KnobsSendTheirValueAndShowItWithTheUnit)
 
     EarefParaWnd p;
     p.sliders[earefSize].setValue (35.0, juce::sendNotificationSync);
-    runOneBlock (p);
+    testsupport::runSilentBlock (p);
     EXPECT_FLOAT_EQ (p.dsp->getModel().sizefactor, 3.5f);
 }
 
@@ -140,7 +133,7 @@ TEST (EarefParaWnd, ProgramListSelectsThePattern)
     {
         p.programList.selectRow (row);
         EXPECT_EQ (pending (p, earefProgram), (float) row);
-        runOneBlock (p);
+        testsupport::runSilentBlock (p);
         EXPECT_EQ (p.dsp->getModel().getpresetnumber(), pattern) << p.programModel.items[row];
     }
 }
@@ -149,11 +142,11 @@ TEST (EarefParaWnd, AnEmptySelectionKeepsThePattern)
 {
     EarefParaWnd p;
     p.programList.selectRow (4); // "Elevator Pitch", pattern 1
-    runOneBlock (p);
+    testsupport::runSilentBlock (p);
 
     p.programList.deselectAllRows();
     EXPECT_EQ (pending (p, earefProgram), -1.0f);
-    runOneBlock (p);
+    testsupport::runSilentBlock (p);
     EXPECT_EQ (p.dsp->getModel().getpresetnumber(), 1);
 }
 

@@ -2,6 +2,7 @@
 #include "panels/HallParaWnd.h"
 #include "support/MessagePump.h"
 #include "support/PanelSnapshot.h"
+#include "support/SilentBlock.h"
 
 #include <gtest/gtest.h>
 
@@ -13,14 +14,6 @@ namespace
 float pending (HallParaWnd& p, std::uint32_t i) { return p.dsp->getPendingParameter (i); }
 
 juce::String valueText (HallParaWnd& p, std::uint32_t i) { return p.valueLabels[i].getText(); }
-
-void runOneBlock (HallParaWnd& p)
-{
-    std::vector<float> l (1024), r (1024), ol (1024), or_ (1024);
-    float* in[2] { l.data(), r.data() };
-    float* out[2] { ol.data(), or_.data() };
-    p.processStage (in, out);
-}
 
 void choose (HallParaWnd& p, int bank, int preset)
 {
@@ -151,7 +144,7 @@ TEST (HallParaWnd, EveryPresetReachesTheEngineAndTheLevelsStay)
             for (int k = 0; k < 3; ++k)
                 EXPECT_EQ (pending (p, levels[k]), user[k]);
 
-            runOneBlock (p);
+            testsupport::runSilentBlock (p);
             EXPECT_FLOAT_EQ (p.dsp->getLateModel().getrt60(), pending (p, hallDecay));
             EXPECT_FLOAT_EQ (p.dsp->getLateModel().sizefactor, pending (p, hallSize) / 80.0f);
             EXPECT_FLOAT_EQ (p.dsp->getDryLevel(), 0.55f);

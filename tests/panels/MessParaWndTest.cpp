@@ -1,22 +1,12 @@
 // The Mess reverb panel driven as a user would, without showing it.
 #include "panels/MessParaWnd.h"
 #include "support/PanelSnapshot.h"
+#include "support/SilentBlock.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
-
-namespace
-{
-void runOneBlock (MessParaWnd& p)
-{
-    std::vector<float> l (1024), r (1024), ol (1024), or_ (1024);
-    float* in[2] { l.data(), r.data() };
-    float* out[2] { ol.data(), or_.data() };
-    p.processStage (in, out);
-}
-} // namespace
 
 TEST (MessParaWnd, StartsWithTheTableDefaults)
 {
@@ -72,7 +62,7 @@ TEST (MessParaWnd, EachSliderReachesItsParameterAndShowsPercent)
         EXPECT_EQ (p->dsp->getPendingParameter (c.index), (float) c.value) << messParameterTable[c.index].name;
         EXPECT_EQ (p->valueLabels[c.index].getText(), juce::String (c.text)) << messParameterTable[c.index].name;
     }
-    runOneBlock (*p);
+    testsupport::runSilentBlock (*p);
     for (const auto& c : cases)
         EXPECT_FLOAT_EQ (p->dsp->getState().*c.field, c.expected) << messParameterTable[c.index].name;
 }

@@ -3,6 +3,7 @@
 #include "panels/PlateParaWnd.h"
 #include "support/MessagePump.h"
 #include "support/PanelSnapshot.h"
+#include "support/SilentBlock.h"
 
 #include <gtest/gtest.h>
 
@@ -12,14 +13,6 @@
 namespace
 {
 float pending (PlateParaWnd& p, PlateParameterIndex i) { return p.dsp->getPendingParameter (i); }
-
-void runOneBlock (PlateParaWnd& p)
-{
-    std::vector<float> l (1024), r (1024), ol (1024), or_ (1024);
-    float* in[2] { l.data(), r.data() };
-    float* out[2] { ol.data(), or_.data() };
-    p.processStage (in, out);
-}
 
 juce::String valueText (PlateParaWnd& p, int row) { return p.valueLabels[(size_t) row].getText(); }
 
@@ -100,7 +93,7 @@ TEST (PlateParaWnd, DryBarSetsTheBalance)
     EXPECT_EQ (pending (p, plateWetLevel), 30.0f);
     EXPECT_EQ (valueText (p, plateDryLevel), "70%");
 
-    runOneBlock (p);
+    testsupport::runSilentBlock (p);
     EXPECT_FLOAT_EQ (p.dsp->getDryLevel(), 0.7f);
     EXPECT_FLOAT_EQ (p.dsp->getWetLevel(), 0.3f);
 }
@@ -136,7 +129,7 @@ TEST (PlateParaWnd, KnobsSendTheirValueAndShowItWithTheUnit)
     PlateParaWnd p;
     p.sliders[plateDecay].setValue (2.5, juce::sendNotificationSync);
     p.sliders[plateDampen].setValue (7000.0, juce::sendNotificationSync);
-    runOneBlock (p);
+    testsupport::runSilentBlock (p);
     EXPECT_FLOAT_EQ (p.dsp->getStrev().getrt60(), 2.5f);
     EXPECT_EQ (p.dsp->getNRev().getDampingFrequency(), 7000.0f);
     EXPECT_EQ (p.dsp->getStrev().getoutputlpf(), 16000.0f);
@@ -170,7 +163,7 @@ TEST (PlateParaWnd, EveryPresetReachesTheEngine)
         EXPECT_EQ (pending (p, plateDryLevel), 65.0f) << preset.name;
         EXPECT_EQ (pending (p, plateWetLevel), 35.0f) << preset.name;
 
-        runOneBlock (p);
+        testsupport::runSilentBlock (p);
         EXPECT_EQ (p.dsp->getModel(), modelOf (p, algorithm)) << preset.name;
         EXPECT_FLOAT_EQ (p.dsp->getStrev().getrt60(), preset.values[plateDecay]) << preset.name;
         EXPECT_EQ (p.dsp->getNRevB().getDampingFrequency(), preset.values[plateDampen]) << preset.name;
@@ -214,7 +207,7 @@ TEST (PlateParaWnd, FoilTrayAfterATankMutesTheTank)
     p.presetList.selectRow (4);
     EXPECT_EQ (p.presetModel.items[4], "Foil Tray");
     EXPECT_EQ (p.algorithmList.getLastRowSelected(), (int) plateSimple);
-    runOneBlock (p);
+    testsupport::runSilentBlock (p);
     EXPECT_EQ (p.dsp->getModel(), &p.dsp->getNRev());
     const auto& tank = p.dsp->getStrev().tankdelay1;
     for (int i = 0; i < tank.length; ++i)
@@ -228,12 +221,12 @@ TEST (PlateParaWnd, AlgorithmRowsSendTheirNumber)
     {
         p.algorithmList.selectRow (row);
         EXPECT_EQ (pending (p, plateAlgorithm), (float) row);
-        runOneBlock (p);
+        testsupport::runSilentBlock (p);
         EXPECT_EQ (p.dsp->getModel(), modelOf (p, row));
     }
     p.algorithmList.deselectAllRows();
     EXPECT_EQ (pending (p, plateAlgorithm), -1.0f);
-    runOneBlock (p);
+    testsupport::runSilentBlock (p);
     EXPECT_EQ (p.dsp->getModel(), modelOf (p, 1)); // unchanged
 }
 
