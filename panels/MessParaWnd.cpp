@@ -1,9 +1,13 @@
 #include "panels/MessParaWnd.h"
 
+#include "core/Block.h"
+
 using namespace ReverbPanelLook;
 
 namespace
 {
+constexpr int panelWidth = 338, panelHeight = 560;
+
 /** Knob at column c, row r of the grid below the bars. */
 constexpr RowBounds knobInGrid (int c, int r) { return knobAt (82 * c + 15, 92 * r + 220); }
 } // namespace
@@ -24,10 +28,34 @@ MessParaWnd::MessParaWnd()
     : rows (messRows, messParameters, widgetArrays (nameLabels, sliders, valueLabels))
 {
     setSize (panelWidth, panelHeight);
-    buildRows (rows);
+    rows.build (
+        *this, [this] (std::uint32_t i)
+        { return reverb.getPendingParameter (i); },
+        lookAndFeel, [this] (std::uint32_t i, float v)
+        { reverb.setParameter (i, v); });
+}
+
+MessParaWnd::~MessParaWnd()
+{
+    rows.detachLooks();
+}
+
+void MessParaWnd::paint (juce::Graphics& g)
+{
+    paintPanel (*this, g);
 }
 
 void MessParaWnd::resized()
 {
     rows.place();
+}
+
+void MessParaWnd::setSampleRate (int rate)
+{
+    reverb.setSampleRate ((double) rate);
+}
+
+void MessParaWnd::processBlock (float* const* inputs, float* const* outputs)
+{
+    reverb.process (inputs, outputs, (std::uint32_t) processBlockSize);
 }

@@ -24,14 +24,14 @@ TEST (MessParaWnd, StartsWithTheTableDefaults)
         EXPECT_EQ (p->sliders[(size_t) i].getMinimum(), 0.0);
         EXPECT_EQ (p->sliders[(size_t) i].getMaximum(), 1.0);
         EXPECT_EQ (p->sliders[(size_t) i].getInterval(), 0.01);
-        EXPECT_EQ (p->dsp->getAppliedParameter ((std::uint32_t) i), entry.defaultValue) << entry.name;
+        EXPECT_EQ (p->reverb.getAppliedParameter ((std::uint32_t) i), entry.defaultValue) << entry.name;
 
         const bool bar = i == messGain || i == messMix;
         EXPECT_EQ (p->sliders[(size_t) i].getSliderStyle(), bar ? juce::Slider::LinearBarVertical : juce::Slider::Rotary) << entry.name;
         EXPECT_EQ (&p->sliders[(size_t) i].getLookAndFeel() == &p->lookAndFeel, ! bar) << entry.name;
         EXPECT_EQ (p->valueLabels[(size_t) i].findColour (juce::Label::textColourId), juce::Colour (0xffadff2f));
     }
-    EXPECT_EQ (p->dsp->getState().sampleRate, 44100.0f);
+    EXPECT_EQ (p->reverb.getState().sampleRate, 44100.0f);
 }
 
 TEST (MessParaWnd, EachSliderReachesItsParameterAndShowsPercent)
@@ -59,12 +59,12 @@ TEST (MessParaWnd, EachSliderReachesItsParameterAndShowsPercent)
     for (const auto& c : cases)
     {
         p->sliders[c.index].setValue (c.value, juce::sendNotificationSync);
-        EXPECT_EQ (p->dsp->getPendingParameter (c.index), (float) c.value) << messParameterTable[c.index].name;
+        EXPECT_EQ (p->reverb.getPendingParameter (c.index), (float) c.value) << messParameterTable[c.index].name;
         EXPECT_EQ (p->valueLabels[c.index].getText(), juce::String (c.text)) << messParameterTable[c.index].name;
     }
     testsupport::runSilentBlock (*p);
     for (const auto& c : cases)
-        EXPECT_FLOAT_EQ (p->dsp->getState().*c.field, c.expected) << messParameterTable[c.index].name;
+        EXPECT_FLOAT_EQ (p->reverb.getState().*c.field, c.expected) << messParameterTable[c.index].name;
 }
 
 TEST (MessParaWnd, ControlsKeepFixedPositions)
@@ -100,8 +100,8 @@ TEST (MessParaWnd, IsTheStageAndTakesTheRate)
     auto p = std::make_unique<MessParaWnd>();
     BlockStage& stage = *p;
     stage.setProcessRate (32000);
-    EXPECT_EQ (p->dsp->getState().sampleRate, 32000.0f);
-    EXPECT_EQ (p->dsp->getState().controlPeriod, 32);
+    EXPECT_EQ (p->reverb.getState().sampleRate, 32000.0f);
+    EXPECT_EQ (p->reverb.getState().controlPeriod, 32);
 
     // Mix fully wet, an impulse in: the stage rings on after it.
     p->sliders[messMix].setValue (1.0, juce::sendNotificationSync);
