@@ -8,6 +8,7 @@
 #include <array>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+using HallPreset = ReverbPreset<numHallParameters>;
 using HallBank = ReverbBank<numHallParameters, 5>;
 
 /** Five banks of five presets. Every preset holds Dry 80, Early 10, Late 20
