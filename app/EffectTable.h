@@ -6,6 +6,7 @@
 
 #include <array>
 #include <memory>
+#include <tuple>
 #include <type_traits>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -28,7 +29,7 @@ struct EffectEntry
     const char* buttonText; // the button that opens the panel; nullptr for no effect
     const char* dialogTitle; // title of the panel's dialog
     bool takesProcessRate; // told the processing rate (the voice morph never is)
-    EffectPanel (*makePanel)(); // nullptr while the effect is not built: its button opens nothing
+    EffectPanel (*makePanel)(); // nullptr for no effect
 };
 
 /** Makes a panel that is a juce::Component and a BlockStage (and maybe a FarEndSink). */
@@ -50,6 +51,8 @@ EffectPanel makeEffectPanel()
     stages and who is told the rate all come from here. */
 extern const std::array<EffectEntry, numProcessTypes> effectTable;
 
-/** The panel buttons, in button order: the effects, from the early reverb on. */
-constexpr int numEffects = numProcessTypes - 1;
+/** The panel buttons, in button order: the effects, from the early reverb on.
+    The main window makes a button and a panel for each and lays the buttons
+    out in as many rows as they need. */
+constexpr int numEffects = (int) std::tuple_size_v<std::remove_const_t<decltype (effectTable)>> - 1;
 inline const EffectEntry& effectOfButton (int button) { return effectTable[(std::size_t) button + 1]; }

@@ -1,6 +1,7 @@
 #include "app/MainComponent.h"
 
 #include "app/EffectTable.h"
+#include "app/MainWindowLayout.h"
 #include "core/Palette.h"
 
 #include "pipeline/OutputPath.h"
@@ -17,32 +18,7 @@ constexpr int timerIntervalMs = 20;
 // Logged by the processing step, through the step's log.
 constexpr const char* captureReadErrorLine = "ReadAudioData error in capture!!!-------";
 
-// Fixed bounds of the window's children (x, y, width, height). The
-// waveform and the notice take the rest of the width and height.
-struct Box
-{
-    int x, y, w, h;
-};
-constexpr Box sourceLabelBox { 2, 32, 100, 26 };
-constexpr Box infoLabelBox { 106, 32, 252, 26 };
-constexpr Box sourceComboBox { 6, 72, 330, 26 };
-constexpr Box stageLabelBox { 2, 116, 150, 26 };
-constexpr int panelButtonX[4] { 6, 94, 182, 270 };
-constexpr int panelButtonY[2] { 156, 193 };
-constexpr int panelButtonW = 80, panelButtonH = 26;
-constexpr Box processToggleBox { 2, 237, 100, 26 };
-constexpr int stageComboY = 277, stageComboW = 130, stageComboH = 26;
-constexpr int waveformX = 6, waveformY = 321, waveformH = 100;
-constexpr int noticeX = 10, noticeY = 441;
-
-// The talk controls sit in the free strip above the source caption and
-// beside the "Process Enable" toggle, clear of every fixed box above.
-constexpr Box talkToggleBox { 2, 2, 192, 26 };
-constexpr Box hostLabelBox { 196, 4, 100, 22 };
-constexpr Box connectButtonBox { 300, 3, 56, 24 };
-constexpr Box statusLabelBox { 106, 237, 250, 26 };
-
-void place (juce::Component& c, Box b) { c.setBounds (b.x, b.y, b.w, b.h); }
+void place (juce::Component& c, mainwindow::Box b) { c.setBounds (b.x, b.y, b.w, b.h); }
 } // namespace
 
 MainComponent::MainComponent() : MainComponent (Options {}) {}
@@ -60,10 +36,6 @@ MainComponent::MainComponent (Options opts)
     for (int i = 0; i < numPanels; ++i)
     {
         const auto& entry = effectOfButton (i);
-
-        if (entry.makePanel == nullptr)
-            continue;
-
         auto panel = entry.makePanel();
         dispatcher.setStage (entry.type, panel.stage, entry.takesProcessRate);
 
@@ -201,26 +173,26 @@ void MainComponent::resized()
     const auto w = getWidth();
     const auto h = getHeight();
 
-    place (sourceLabel, sourceLabelBox);
-    place (infoLabel, infoLabelBox);
-    place (sourceCombo, sourceComboBox);
-    place (stageLabel, stageLabelBox);
+    place (sourceLabel, mainwindow::sourceLabel);
+    place (infoLabel, mainwindow::infoLabel);
+    place (sourceCombo, mainwindow::sourceCombo);
+    place (stageLabel, mainwindow::stageLabel);
 
     for (int i = 0; i < numPanels; ++i)
-        panelButtons[(size_t) i].setBounds (panelButtonX[i % 4], panelButtonY[i / 4], panelButtonW, panelButtonH);
+        place (panelButtons[(size_t) i], mainwindow::panelButton (i));
 
-    place (processToggle, processToggleBox);
+    place (processToggle, mainwindow::processToggle (numPanels));
 
     for (size_t i = 0; i < stageCombos.size(); ++i)
-        stageCombos[i].setBounds (6 + 135 * (int) i, stageComboY, stageComboW, stageComboH);
+        place (stageCombos[i], mainwindow::stageCombo (numPanels, (int) i));
 
-    waveform.setBounds (waveformX, waveformY, w - 13, waveformH);
-    noticeLabel.setBounds (noticeX, noticeY, w - 20, juce::jmax (0, h - 451));
+    place (waveform, mainwindow::waveform (numPanels, w));
+    place (noticeLabel, mainwindow::notice (numPanels, w, h));
 
-    place (talkToggle, talkToggleBox);
-    place (hostLabel, hostLabelBox);
-    place (connectButton, connectButtonBox);
-    place (statusLabel, statusLabelBox);
+    place (talkToggle, mainwindow::talkToggle);
+    place (hostLabel, mainwindow::hostLabel);
+    place (connectButton, mainwindow::connectButton);
+    place (statusLabel, mainwindow::statusLabel (numPanels));
 }
 
 //==============================================================================
@@ -615,9 +587,7 @@ juce::String MainComponent::connectFailureMessage (int code)
 void MainComponent::openPanel (int index)
 {
     auto* panel = panels[(size_t) index].get();
-
-    if (panel == nullptr)
-        return;
+    jassert (panel != nullptr);
 
     juce::DialogWindow::LaunchOptions o;
     o.content.setNonOwned (panel);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <juce_audio_utils/juce_audio_utils.h>
 
+#include "app/EffectTable.h"
 #include "core/Block.h"
 #include "core/ProcessType.h"
 #include "panels/MyComboBox.h"
@@ -54,7 +55,7 @@ public:
         void drawButtonText (juce::Graphics&, juce::TextButton&, bool isMouseOver, bool isButtonDown) override;
     };
     static constexpr int blockBufferSamples = ::blockBufferSamples;
-    static constexpr int numPanels = numProcessTypes - 1; // one per effect, in effect-table order
+    static constexpr int numPanels = numEffects; // one per effect, in effect-table order
     static const char* const defaultRemoteHost;
     static const char* const purchaseNotice;
 
@@ -160,8 +161,7 @@ private:
     juce::Label noticeLabel;
 
     // The effect panels, made from the effect table, each owning its engine
-    // and settings for the whole run; in button order. A panel not built yet
-    // is null and its button opens nothing.
+    // and settings for the whole run; in button order.
     std::array<std::unique_ptr<juce::Component>, numPanels> panels;
 
     std::unique_ptr<AudioNetTalk> netTalk;

@@ -1,22 +1,12 @@
 #pragma once
 
+#include "effects/ReverbPreset.h"
 #include "effects/ReverbRoomDSP.h"
 
 #include <array>
 
-/** A named setting of every room parameter, by parameter index. */
-struct RoomPreset
-{
-    const char* name;
-    std::array<float, numRoomParameters> values;
-};
-
-/** Five presets under one name. */
-struct RoomBank
-{
-    const char* name;
-    std::array<RoomPreset, 5> presets;
-};
+using RoomPreset = ReverbPreset<numRoomParameters>;
+using RoomBank = ReverbBank<numRoomParameters, 5>;
 
 /** The room panel's banks: "Small", "Medium", "Large", "Halls", "Effects".
     Every preset has Dry Level 80, Early Level 10, Early Send 20, Late Level

@@ -5,6 +5,7 @@
 namespace
 {
 using ReverbPanelLook::Box;
+using ReverbPanelLook::place;
 
 const juce::String rangeCaptionText ("Echo Detection Range :");
 constexpr double rangeMinimum = 0.0, rangeMaximum = 100.0, rangeStep = 5.0;
@@ -20,11 +21,6 @@ constexpr Layout layout {
     { 30, 86, 230, 20 }, // slider
     { 270, 86, 50, 20 }, // value label
 };
-
-void place (juce::Component& c, const Box& b)
-{
-    c.setBounds (b.x, b.y, b.w, b.h);
-}
 
 void setUpLeftLabel (juce::Label& label, const juce::String& text, juce::uint32 colour)
 {

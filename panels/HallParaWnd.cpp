@@ -1,63 +1,128 @@
 #include "panels/HallParaWnd.h"
 
-#include "core/Block.h"
-
 using namespace ReverbPanelLook;
 
-// Values by parameter index: Dry, Early, Late, Size, Width, Predelay, Diffuse,
-// Low Cut, Low Cross, Low Mult, High Cut, High Cross, High Mult, Spin, Wander,
-// Decay, Early Send, Modulation.
-const std::array<HallBank, 5> hallBanks { {
+// Each preset names every parameter; presets in a bank are in list order.
+// clang-format off
+constexpr std::array<HallBank, 5> hallBanks { {
     { "Rooms", { {
-                   { "Bright Room", { 80, 10, 20, 10, 90, 4, 90, 4, 500, 0.8f, 16000, 7900, 0.75f, 1, 25, 0.6f, 20, 30 } },
-                   { "Clear Room", { 80, 10, 20, 10, 90, 4, 90, 4, 500, 0.9f, 13000, 5800, 0.5f, 1, 25, 0.6f, 20, 30 } },
-                   { "Dark Room", { 80, 10, 20, 10, 90, 4, 50, 4, 500, 1.2f, 7300, 4900, 0.35f, 1, 25, 0.7f, 20, 30 } },
-                   { "Small Chamber", { 80, 10, 20, 16, 80, 8, 70, 4, 500, 1.1f, 8200, 5500, 0.35f, 1.2f, 10, 0.8f, 20, 20 } },
-                   { "Large Chamber", { 80, 10, 20, 20, 80, 8, 90, 4, 500, 1.3f, 7000, 4900, 0.25f, 1.8f, 12, 1, 20, 20 } },
-               } } },
+        { "Bright Room", { { hallDryLevel, 80 }, { hallEarlyLevel, 10 }, { hallLateLevel, 20 }, { hallEarlySend, 20 },
+            { hallSize, 10 }, { hallWidth, 90 }, { hallPredelay, 4 }, { hallDecay, 0.6f }, { hallDiffuse, 90 },
+            { hallLowCut, 4 }, { hallLowCross, 500 }, { hallLowMult, 0.8f }, { hallHighCut, 16000 }, { hallHighCross, 7900 }, { hallHighMult, 0.75f },
+            { hallSpin, 1 }, { hallWander, 25 }, { hallModulation, 30 } } },
+        { "Clear Room", { { hallDryLevel, 80 }, { hallEarlyLevel, 10 }, { hallLateLevel, 20 }, { hallEarlySend, 20 },
+            { hallSize, 10 }, { hallWidth, 90 }, { hallPredelay, 4 }, { hallDecay, 0.6f }, { hallDiffuse, 90 },
+            { hallLowCut, 4 }, { hallLowCross, 500 }, { hallLowMult, 0.9f }, { hallHighCut, 13000 }, { hallHighCross, 5800 }, { hallHighMult, 0.5f },
+            { hallSpin, 1 }, { hallWander, 25 }, { hallModulation, 30 } } },
+        { "Dark Room", { { hallDryLevel, 80 }, { hallEarlyLevel, 10 }, { hallLateLevel, 20 }, { hallEarlySend, 20 },
+            { hallSize, 10 }, { hallWidth, 90 }, { hallPredelay, 4 }, { hallDecay, 0.7f }, { hallDiffuse, 50 },
+            { hallLowCut, 4 }, { hallLowCross, 500 }, { hallLowMult, 1.2f }, { hallHighCut, 7300 }, { hallHighCross, 4900 }, { hallHighMult, 0.35f },
+            { hallSpin, 1 }, { hallWander, 25 }, { hallModulation, 30 } } },
+        { "Small Chamber", { { hallDryLevel, 80 }, { hallEarlyLevel, 10 }, { hallLateLevel, 20 }, { hallEarlySend, 20 },
+            { hallSize, 16 }, { hallWidth, 80 }, { hallPredelay, 8 }, { hallDecay, 0.8f }, { hallDiffuse, 70 },
+            { hallLowCut, 4 }, { hallLowCross, 500 }, { hallLowMult, 1.1f }, { hallHighCut, 8200 }, { hallHighCross, 5500 }, { hallHighMult, 0.35f },
+            { hallSpin, 1.2f }, { hallWander, 10 }, { hallModulation, 20 } } },
+        { "Large Chamber", { { hallDryLevel, 80 }, { hallEarlyLevel, 10 }, { hallLateLevel, 20 }, { hallEarlySend, 20 },
+            { hallSize, 20 }, { hallWidth, 80 }, { hallPredelay, 8 }, { hallDecay, 1 }, { hallDiffuse, 90 },
+            { hallLowCut, 4 }, { hallLowCross, 500 }, { hallLowMult, 1.3f }, { hallHighCut, 7000 }, { hallHighCross, 4900 }, { hallHighMult, 0.25f },
+            { hallSpin, 1.8f }, { hallWander, 12 }, { hallModulation, 20 } } },
+    } } },
     { "Studios", { {
-                     { "Acoustic Studio", { 80, 10, 20, 12, 90, 8, 75, 4, 450, 1.5f, 7600, 4900, 0.8f, 2.5f, 7, 0.8f, 20, 20 } },
-                     { "Electric Studio", { 80, 10, 20, 12, 90, 6, 45, 4, 250, 1.25f, 7600, 5800, 0.7f, 2.5f, 7, 0.9f, 20, 30 } },
-                     { "Percussion Studio", { 80, 10, 20, 12, 90, 6, 30, 20, 200, 1.75f, 5800, 5200, 0.45f, 2.5f, 7, 0.7f, 20, 10 } },
-                     { "Piano Studio", { 80, 10, 20, 12, 80, 8, 40, 20, 600, 1.5f, 8200, 5800, 0.5f, 2.8f, 10, 0.7f, 20, 15 } },
-                     { "Vocal Studio", { 80, 10, 20, 12, 90, 0, 60, 4, 400, 1.2f, 5800, 5200, 0.4f, 2.5f, 7, 0.8f, 20, 10 } },
-                 } } },
+        { "Acoustic Studio", { { hallDryLevel, 80 }, { hallEarlyLevel, 10 }, { hallLateLevel, 20 }, { hallEarlySend, 20 },
+            { hallSize, 12 }, { hallWidth, 90 }, { hallPredelay, 8 }, { hallDecay, 0.8f }, { hallDiffuse, 75 },
+            { hallLowCut, 4 }, { hallLowCross, 450 }, { hallLowMult, 1.5f }, { hallHighCut, 7600 }, { hallHighCross, 4900 }, { hallHighMult, 0.8f },
+            { hallSpin, 2.5f }, { hallWander, 7 }, { hallModulation, 20 } } },
+        { "Electric Studio", { { hallDryLevel, 80 }, { hallEarlyLevel, 10 }, { hallLateLevel, 20 }, { hallEarlySend, 20 },
+            { hallSize, 12 }, { hallWidth, 90 }, { hallPredelay, 6 }, { hallDecay, 0.9f }, { hallDiffuse, 45 },
+            { hallLowCut, 4 }, { hallLowCross, 250 }, { hallLowMult, 1.25f }, { hallHighCut, 7600 }, { hallHighCross, 5800 }, { hallHighMult, 0.7f },
+            { hallSpin, 2.5f }, { hallWander, 7 }, { hallModulation, 30 } } },
+        { "Percussion Studio", { { hallDryLevel, 80 }, { hallEarlyLevel, 10 }, { hallLateLevel, 20 }, { hallEarlySend, 20 },
+            { hallSize, 12 }, { hallWidth, 90 }, { hallPredelay, 6 }, { hallDecay, 0.7f }, { hallDiffuse, 30 },
+            { hallLowCut, 20 }, { hallLowCross, 200 }, { hallLowMult, 1.75f }, { hallHighCut, 5800 }, { hallHighCross, 5200 }, { hallHighMult, 0.45f },
+            { hallSpin, 2.5f }, { hallWander, 7 }, { hallModulation, 10 } } },
+        { "Piano Studio", { { hallDryLevel, 80 }, { hallEarlyLevel, 10 }, { hallLateLevel, 20 }, { hallEarlySend, 20 },
+            { hallSize, 12 }, { hallWidth, 80 }, { hallPredelay, 8 }, { hallDecay, 0.7f }, { hallDiffuse, 40 },
+            { hallLowCut, 20 }, { hallLowCross, 600 }, { hallLowMult, 1.5f }, { hallHighCut, 8200 }, { hallHighCross, 5800 }, { hallHighMult, 0.5f },
+            { hallSpin, 2.8f }, { hallWander, 10 }, { hallModulation, 15 } } },
+        { "Vocal Studio", { { hallDryLevel, 80 }, { hallEarlyLevel, 10 }, { hallLateLevel, 20 }, { hallEarlySend, 20 },
+            { hallSize, 12 }, { hallWidth, 90 }, { hallPredelay, 0 }, { hallDecay, 0.8f }, { hallDiffuse, 60 },
+            { hallLowCut, 4 }, { hallLowCross, 400 }, { hallLowMult, 1.2f }, { hallHighCut, 5800 }, { hallHighCross, 5200 }, { hallHighMult, 0.4f },
+            { hallSpin, 2.5f }, { hallWander, 7 }, { hallModulation, 10 } } },
+    } } },
     { "Small Halls", { {
-                         { "Small Bright Hall", { 80, 10, 20, 24, 80, 12, 90, 4, 400, 1.1f, 11200, 6250, 0.75f, 2.5f, 13, 1.3f, 20, 15 } },
-                         { "Small Clear Hall", { 80, 10, 20, 24, 100, 4, 90, 4, 500, 1.3f, 7600, 5500, 0.5f, 3.3f, 15, 1.3f, 20, 15 } },
-                         { "Small Dark Hall", { 80, 10, 20, 24, 100, 12, 60, 4, 500, 1.5f, 5800, 4000, 0.35f, 2.5f, 10, 1.5f, 20, 15 } },
-                         { "Small Percussion Hall", { 80, 10, 20, 24, 80, 12, 40, 20, 250, 2, 5200, 4000, 0.35f, 2, 13, 1.1f, 20, 10 } },
-                         { "Small Vocal Hall", { 80, 10, 20, 24, 80, 4, 60, 4, 500, 1.25f, 6250, 5200, 0.35f, 3.1f, 15, 1.2f, 20, 10 } },
-                     } } },
+        { "Small Bright Hall", { { hallDryLevel, 80 }, { hallEarlyLevel, 10 }, { hallLateLevel, 20 }, { hallEarlySend, 20 },
+            { hallSize, 24 }, { hallWidth, 80 }, { hallPredelay, 12 }, { hallDecay, 1.3f }, { hallDiffuse, 90 },
+            { hallLowCut, 4 }, { hallLowCross, 400 }, { hallLowMult, 1.1f }, { hallHighCut, 11200 }, { hallHighCross, 6250 }, { hallHighMult, 0.75f },
+            { hallSpin, 2.5f }, { hallWander, 13 }, { hallModulation, 15 } } },
+        { "Small Clear Hall", { { hallDryLevel, 80 }, { hallEarlyLevel, 10 }, { hallLateLevel, 20 }, { hallEarlySend, 20 },
+            { hallSize, 24 }, { hallWidth, 100 }, { hallPredelay, 4 }, { hallDecay, 1.3f }, { hallDiffuse, 90 },
+            { hallLowCut, 4 }, { hallLowCross, 500 }, { hallLowMult, 1.3f }, { hallHighCut, 7600 }, { hallHighCross, 5500 }, { hallHighMult, 0.5f },
+            { hallSpin, 3.3f }, { hallWander, 15 }, { hallModulation, 15 } } },
+        { "Small Dark Hall", { { hallDryLevel, 80 }, { hallEarlyLevel, 10 }, { hallLateLevel, 20 }, { hallEarlySend, 20 },
+            { hallSize, 24 }, { hallWidth, 100 }, { hallPredelay, 12 }, { hallDecay, 1.5f }, { hallDiffuse, 60 },
+            { hallLowCut, 4 }, { hallLowCross, 500 }, { hallLowMult, 1.5f }, { hallHighCut, 5800 }, { hallHighCross, 4000 }, { hallHighMult, 0.35f },
+            { hallSpin, 2.5f }, { hallWander, 10 }, { hallModulation, 15 } } },
+        { "Small Percussion Hall", { { hallDryLevel, 80 }, { hallEarlyLevel, 10 }, { hallLateLevel, 20 }, { hallEarlySend, 20 },
+            { hallSize, 24 }, { hallWidth, 80 }, { hallPredelay, 12 }, { hallDecay, 1.1f }, { hallDiffuse, 40 },
+            { hallLowCut, 20 }, { hallLowCross, 250 }, { hallLowMult, 2 }, { hallHighCut, 5200 }, { hallHighCross, 4000 }, { hallHighMult, 0.35f },
+            { hallSpin, 2 }, { hallWander, 13 }, { hallModulation, 10 } } },
+        { "Small Vocal Hall", { { hallDryLevel, 80 }, { hallEarlyLevel, 10 }, { hallLateLevel, 20 }, { hallEarlySend, 20 },
+            { hallSize, 24 }, { hallWidth, 80 }, { hallPredelay, 4 }, { hallDecay, 1.2f }, { hallDiffuse, 60 },
+            { hallLowCut, 4 }, { hallLowCross, 500 }, { hallLowMult, 1.25f }, { hallHighCut, 6250 }, { hallHighCross, 5200 }, { hallHighMult, 0.35f },
+            { hallSpin, 3.1f }, { hallWander, 15 }, { hallModulation, 10 } } },
+    } } },
     { "Medium Halls", { {
-                          { "Medium Bright Hall", { 80, 10, 20, 30, 100, 18, 90, 4, 400, 1.25f, 10000, 6400, 0.6f, 2.9f, 15, 1.6f, 20, 15 } },
-                          { "Medium Clear Hall", { 80, 10, 20, 30, 100, 8, 90, 4, 500, 1.5f, 7600, 5500, 0.5f, 2.9f, 15, 1.7f, 20, 15 } },
-                          { "Medium Dark Hall", { 80, 10, 20, 30, 100, 18, 60, 4, 500, 1.75f, 5800, 4000, 0.4f, 2.9f, 15, 1.8f, 20, 15 } },
-                          { "Medium Percussion Hall", { 80, 10, 20, 30, 80, 12, 40, 20, 300, 2, 5200, 4000, 0.35f, 2, 12, 1.2f, 20, 10 } },
-                          { "Medium Vocal Hall", { 80, 10, 20, 32, 80, 8, 75, 4, 600, 1.5f, 5800, 5200, 0.4f, 2.8f, 16, 1.3f, 20, 10 } },
-                      } } },
+        { "Medium Bright Hall", { { hallDryLevel, 80 }, { hallEarlyLevel, 10 }, { hallLateLevel, 20 }, { hallEarlySend, 20 },
+            { hallSize, 30 }, { hallWidth, 100 }, { hallPredelay, 18 }, { hallDecay, 1.6f }, { hallDiffuse, 90 },
+            { hallLowCut, 4 }, { hallLowCross, 400 }, { hallLowMult, 1.25f }, { hallHighCut, 10000 }, { hallHighCross, 6400 }, { hallHighMult, 0.6f },
+            { hallSpin, 2.9f }, { hallWander, 15 }, { hallModulation, 15 } } },
+        { "Medium Clear Hall", { { hallDryLevel, 80 }, { hallEarlyLevel, 10 }, { hallLateLevel, 20 }, { hallEarlySend, 20 },
+            { hallSize, 30 }, { hallWidth, 100 }, { hallPredelay, 8 }, { hallDecay, 1.7f }, { hallDiffuse, 90 },
+            { hallLowCut, 4 }, { hallLowCross, 500 }, { hallLowMult, 1.5f }, { hallHighCut, 7600 }, { hallHighCross, 5500 }, { hallHighMult, 0.5f },
+            { hallSpin, 2.9f }, { hallWander, 15 }, { hallModulation, 15 } } },
+        { "Medium Dark Hall", { { hallDryLevel, 80 }, { hallEarlyLevel, 10 }, { hallLateLevel, 20 }, { hallEarlySend, 20 },
+            { hallSize, 30 }, { hallWidth, 100 }, { hallPredelay, 18 }, { hallDecay, 1.8f }, { hallDiffuse, 60 },
+            { hallLowCut, 4 }, { hallLowCross, 500 }, { hallLowMult, 1.75f }, { hallHighCut, 5800 }, { hallHighCross, 4000 }, { hallHighMult, 0.4f },
+            { hallSpin, 2.9f }, { hallWander, 15 }, { hallModulation, 15 } } },
+        { "Medium Percussion Hall", { { hallDryLevel, 80 }, { hallEarlyLevel, 10 }, { hallLateLevel, 20 }, { hallEarlySend, 20 },
+            { hallSize, 30 }, { hallWidth, 80 }, { hallPredelay, 12 }, { hallDecay, 1.2f }, { hallDiffuse, 40 },
+            { hallLowCut, 20 }, { hallLowCross, 300 }, { hallLowMult, 2 }, { hallHighCut, 5200 }, { hallHighCross, 4000 }, { hallHighMult, 0.35f },
+            { hallSpin, 2 }, { hallWander, 12 }, { hallModulation, 10 } } },
+        { "Medium Vocal Hall", { { hallDryLevel, 80 }, { hallEarlyLevel, 10 }, { hallLateLevel, 20 }, { hallEarlySend, 20 },
+            { hallSize, 32 }, { hallWidth, 80 }, { hallPredelay, 8 }, { hallDecay, 1.3f }, { hallDiffuse, 75 },
+            { hallLowCut, 4 }, { hallLowCross, 600 }, { hallLowMult, 1.5f }, { hallHighCut, 5800 }, { hallHighCross, 5200 }, { hallHighMult, 0.4f },
+            { hallSpin, 2.8f }, { hallWander, 16 }, { hallModulation, 10 } } },
+    } } },
     { "Large Halls", { {
-                         { "Large Bright Hall", { 80, 10, 20, 40, 100, 20, 90, 4, 400, 1.5f, 8200, 5800, 0.5f, 2.1f, 20, 2.5f, 20, 15 } },
-                         { "Large Clear Hall", { 80, 10, 20, 40, 100, 12, 80, 4, 550, 2, 8200, 5200, 0.4f, 2.1f, 20, 2.8f, 20, 15 } },
-                         { "Large Dark Hall", { 80, 10, 20, 40, 100, 20, 60, 4, 600, 2.5f, 6250, 2800, 0.2f, 2.1f, 20, 3, 20, 15 } },
-                         { "Large Vocal Hall", { 80, 10, 20, 40, 80, 12, 80, 4, 700, 2.25f, 6250, 4600, 0.3f, 2.1f, 17, 2.4f, 20, 10 } },
-                         { "Great Hall", { 80, 10, 20, 50, 90, 20, 95, 4, 750, 2.5f, 5500, 4000, 0.3f, 2.6f, 22, 3.8f, 20, 15 } },
-                     } } },
+        { "Large Bright Hall", { { hallDryLevel, 80 }, { hallEarlyLevel, 10 }, { hallLateLevel, 20 }, { hallEarlySend, 20 },
+            { hallSize, 40 }, { hallWidth, 100 }, { hallPredelay, 20 }, { hallDecay, 2.5f }, { hallDiffuse, 90 },
+            { hallLowCut, 4 }, { hallLowCross, 400 }, { hallLowMult, 1.5f }, { hallHighCut, 8200 }, { hallHighCross, 5800 }, { hallHighMult, 0.5f },
+            { hallSpin, 2.1f }, { hallWander, 20 }, { hallModulation, 15 } } },
+        { "Large Clear Hall", { { hallDryLevel, 80 }, { hallEarlyLevel, 10 }, { hallLateLevel, 20 }, { hallEarlySend, 20 },
+            { hallSize, 40 }, { hallWidth, 100 }, { hallPredelay, 12 }, { hallDecay, 2.8f }, { hallDiffuse, 80 },
+            { hallLowCut, 4 }, { hallLowCross, 550 }, { hallLowMult, 2 }, { hallHighCut, 8200 }, { hallHighCross, 5200 }, { hallHighMult, 0.4f },
+            { hallSpin, 2.1f }, { hallWander, 20 }, { hallModulation, 15 } } },
+        { "Large Dark Hall", { { hallDryLevel, 80 }, { hallEarlyLevel, 10 }, { hallLateLevel, 20 }, { hallEarlySend, 20 },
+            { hallSize, 40 }, { hallWidth, 100 }, { hallPredelay, 20 }, { hallDecay, 3 }, { hallDiffuse, 60 },
+            { hallLowCut, 4 }, { hallLowCross, 600 }, { hallLowMult, 2.5f }, { hallHighCut, 6250 }, { hallHighCross, 2800 }, { hallHighMult, 0.2f },
+            { hallSpin, 2.1f }, { hallWander, 20 }, { hallModulation, 15 } } },
+        { "Large Vocal Hall", { { hallDryLevel, 80 }, { hallEarlyLevel, 10 }, { hallLateLevel, 20 }, { hallEarlySend, 20 },
+            { hallSize, 40 }, { hallWidth, 80 }, { hallPredelay, 12 }, { hallDecay, 2.4f }, { hallDiffuse, 80 },
+            { hallLowCut, 4 }, { hallLowCross, 700 }, { hallLowMult, 2.25f }, { hallHighCut, 6250 }, { hallHighCross, 4600 }, { hallHighMult, 0.3f },
+            { hallSpin, 2.1f }, { hallWander, 17 }, { hallModulation, 10 } } },
+        { "Great Hall", { { hallDryLevel, 80 }, { hallEarlyLevel, 10 }, { hallLateLevel, 20 }, { hallEarlySend, 20 },
+            { hallSize, 50 }, { hallWidth, 90 }, { hallPredelay, 20 }, { hallDecay, 3.8f }, { hallDiffuse, 95 },
+            { hallLowCut, 4 }, { hallLowCross, 750 }, { hallLowMult, 2.5f }, { hallHighCut, 5500 }, { hallHighCross, 4000 }, { hallHighMult, 0.3f },
+            { hallSpin, 2.6f }, { hallWander, 22 }, { hallModulation, 15 } } },
+    } } },
 } };
+// clang-format on
 
-namespace
-{
 // The level bars, left to right: Dry, Early, Early Send, Late.
-constexpr RowBounds levelAt (int column)
-{
-    return { { 36 * column + 2, 5, 39, 36 }, { 36 * column + 14, 45, 16, 120 }, { 36 * column + 2, 167, 39, 20 } };
-}
-} // namespace
-
 const std::array<RowSpec, numHallParameters> hallRows { {
-    { hallDryLevel, RowKind::bar, ValueFormat::whole, nullptr, true, levelAt (0) },
-    { hallEarlyLevel, RowKind::bar, ValueFormat::whole, nullptr, true, levelAt (1) },
-    { hallLateLevel, RowKind::bar, ValueFormat::whole, nullptr, true, levelAt (3) },
+    { hallDryLevel, RowKind::bar, ValueFormat::whole, nullptr, true, levelBarAt (0) },
+    { hallEarlyLevel, RowKind::bar, ValueFormat::whole, nullptr, true, levelBarAt (1) },
+    { hallLateLevel, RowKind::bar, ValueFormat::whole, nullptr, true, levelBarAt (3) },
     { hallSize, RowKind::knob, ValueFormat::whole, nullptr, true, knobAt (30, 200) },
     { hallWidth, RowKind::knob, ValueFormat::whole, nullptr, true, knobAt (100, 200) },
     { hallPredelay, RowKind::knob, ValueFormat::whole, nullptr, true, knobAt (170, 200) },
@@ -71,64 +136,30 @@ const std::array<RowSpec, numHallParameters> hallRows { {
     { hallSpin, RowKind::knob, ValueFormat::twoDecimals, nullptr, true, knobAt (50, 474) },
     { hallWander, RowKind::knob, ValueFormat::oneDecimal, nullptr, true, knobAt (132, 474) },
     { hallDecay, RowKind::knob, ValueFormat::oneDecimal, nullptr, true, knobAt (240, 200) },
-    { hallEarlySend, RowKind::bar, ValueFormat::whole, nullptr, true, levelAt (2) },
+    { hallEarlySend, RowKind::bar, ValueFormat::whole, nullptr, true, levelBarAt (2) },
     { hallModulation, RowKind::knob, ValueFormat::whole, nullptr, true, knobAt (214, 474) },
 } };
 
 namespace
 {
-constexpr double engineStartRate = 48000.0;
-constexpr int panelWidth = 338, panelHeight = 560;
 constexpr int startBank = 2, startPreset = 1; // "Small Halls", "Small Clear Hall": the engine's defaults
-constexpr std::uint32_t firstPresetParameter = hallSize; // the levels before it stay as the user set them
-
-void place (juce::Component& c, Box b) { c.setBounds (b.x, b.y, b.w, b.h); }
 
 constexpr Box presetCaptionBounds { 153, 20, 100, 20 };
 constexpr Box bankListBounds { 153, 45, 82, 115 };
 constexpr Box presetListBounds { 237, 45, 98, 115 };
-
-bool isRowOfBank (int row) { return row >= 0 && row < (int) hallBanks.size(); }
 } // namespace
 
 HallParaWnd::HallParaWnd()
-    : rows (hallRows, hallParameters, widgetArrays (nameLabels, sliders, valueLabels))
+    : PresetBankPanel (hallBanks, hallSize, engineStartRate),
+      rows (hallRows, hallParameters, widgetArrays (nameLabels, sliders, valueLabels))
 {
     setSize (panelWidth, panelHeight);
-    dsp = std::make_unique<ReverbHallDSP> (engineStartRate);
-
-    rows.build (
-        *this, [this] (std::uint32_t i)
-        { return dsp->getPendingParameter (i); },
-        lookAndFeel, [this] (std::uint32_t i, float v)
-        { dsp->setParameter (i, v); });
+    buildRows (rows);
 
     presetCaption.setText ("Preset List :", juce::dontSendNotification);
     addAndMakeVisible (presetCaption);
 
-    fillList (bankModel, hallBanks);
-    fillList (presetModel, hallBanks[0].presets);
-
-    const auto onSelection = [this] (int row, juce::ListBox* list)
-    { onListSelection (row, list); };
-    setUpList (*this, bankList, bankModel, onSelection);
-    setUpList (*this, presetList, presetModel, onSelection);
-
-    // As clicks would: the bank fills the preset list, then the preset applies.
-    bankList.selectRow (startBank);
-    presetList.selectRow (startPreset);
-    applyPreset();
-}
-
-HallParaWnd::~HallParaWnd()
-{
-    rows.detachLooks();
-    dsp.reset();
-}
-
-void HallParaWnd::paint (juce::Graphics& g)
-{
-    paintPanel (*this, g);
+    setUpBanks (rows, startBank, startPreset);
 }
 
 void HallParaWnd::resized()
@@ -137,53 +168,4 @@ void HallParaWnd::resized()
     place (presetCaption, presetCaptionBounds);
     place (bankList, bankListBounds);
     place (presetList, presetListBounds);
-}
-
-void HallParaWnd::onListSelection (int row, juce::ListBox* list)
-{
-    if (list == &bankList)
-    {
-        if (! isRowOfBank (row))
-            return;
-
-        fillList (presetModel, hallBanks[(std::size_t) row].presets);
-        presetList.updateContent();
-        presetList.selectRow (0);
-        applyPreset();
-        presetList.repaint();
-    }
-    else if (list == &presetList)
-    {
-        applyPreset();
-    }
-}
-
-void HallParaWnd::applyPreset()
-{
-    const int bank = selectedRow (bankList);
-    const int preset = selectedRow (presetList);
-
-    if (! isRowOfBank (bank) || preset < 0 || preset >= (int) hallBanks[(std::size_t) bank].presets.size())
-        return;
-
-    const auto& values = hallBanks[(std::size_t) bank].presets[(std::size_t) preset].values;
-
-    // A slider keeps to its step: a preset value between two steps reaches the
-    // engine as stored, then (when the slider's notification arrives) as the
-    // slider's value.
-    for (std::uint32_t i = firstPresetParameter; i < numHallParameters; ++i)
-    {
-        dsp->setParameter (i, values[i]);
-        rows.showValue (i, values[i]);
-    }
-}
-
-void HallParaWnd::processStage (float* const* inputs, float* const* outputs)
-{
-    dsp->process (inputs, outputs, (std::uint32_t) processBlockSize);
-}
-
-void HallParaWnd::setProcessRate (int hz)
-{
-    dsp->setSampleRate ((double) hz);
 }

@@ -1,13 +1,9 @@
 #include "panels/MorphParaWnd.h"
 
-#include "core/Block.h"
-
 using namespace ReverbPanelLook;
 
 namespace
 {
-constexpr int panelWidth = 338, panelHeight = 560;
-
 // Row i: caption at (30, 40 + 70 i), slider and value label 30 pixels below.
 constexpr RowBounds horizontalRowAt (int i)
 {
@@ -17,8 +13,6 @@ constexpr RowBounds horizontalRowAt (int i)
 constexpr Box simpleToggleBox { 30, 10, 100, 20 };
 constexpr Box exportToggleBox { 150, 10, 100, 20 };
 constexpr Box defaultButtonBox { 30, 340, 150, 28 };
-
-void place (juce::Component& c, Box b) { c.setBounds (b.x, b.y, b.w, b.h); }
 } // namespace
 
 const std::array<RowSpec, numMorphRows> morphRows { {
@@ -29,8 +23,7 @@ const std::array<RowSpec, numMorphRows> morphRows { {
 } };
 
 MorphParaWnd::MorphParaWnd()
-    : dsp (std::make_unique<VoiceMorphEngine>()),
-      rows (morphRows, morphParameters, widgetArrays (captionLabels, sliders, valueLabels))
+    : rows (morphRows, morphParameters, widgetArrays (captionLabels, sliders, valueLabels))
 {
     setSize (panelWidth, panelHeight);
 
@@ -51,11 +44,7 @@ MorphParaWnd::MorphParaWnd()
     exportToggle.setToggleState (false, juce::dontSendNotification);
     modeChanged();
 
-    rows.build (
-        *this, [this] (std::uint32_t i)
-        { return dsp->getPendingParameter (i); },
-        lookAndFeel, [this] (std::uint32_t i, float v)
-        { dsp->setParameter (i, v); });
+    buildRows (rows);
 
     // Until a slider moves, its label shows the value in its shortest form
     // ("0", "1"); a moved slider shows one decimal. Setting the formant's range
@@ -68,17 +57,6 @@ MorphParaWnd::MorphParaWnd()
     defaultButton.onClick = [this]
     { restoreDefaults(); };
     addAndMakeVisible (defaultButton);
-}
-
-MorphParaWnd::~MorphParaWnd()
-{
-    rows.detachLooks();
-    dsp.reset();
-}
-
-void MorphParaWnd::paint (juce::Graphics& g)
-{
-    paintPanel (*this, g);
 }
 
 void MorphParaWnd::resized()
@@ -101,9 +79,4 @@ void MorphParaWnd::restoreDefaults()
 void MorphParaWnd::modeChanged()
 {
     dsp->setParameter (morphSimpleMode, simpleToggle.getToggleState() ? 1.0f : 0.0f);
-}
-
-void MorphParaWnd::processStage (float* const* inputs, float* const* outputs)
-{
-    dsp->process (inputs, outputs, (std::uint32_t) processBlockSize);
 }

@@ -1,11 +1,10 @@
 #pragma once
 
-#include "core/BlockStage.h"
 #include "effects/VoiceMorphEngine.h"
+#include "panels/EnginePanel.h"
 #include "panels/ReverbPanelLook.h"
 
 #include <array>
-#include <memory>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** The voice-morph panel's rows: pitch shift, formant, robot level and echo
@@ -22,18 +21,15 @@ extern const std::array<ReverbPanelLook::RowSpec, numMorphRows> morphRows;
 
     The owner keeps the panel for the whole run and shows it in a dialog
     without giving it up, so the settings persist between openings. */
-class MorphParaWnd : public juce::Component,
-                     public BlockStage
+class MorphParaWnd : public EnginePanel<VoiceMorphEngine>
 {
 public:
     MorphParaWnd();
-    ~MorphParaWnd() override;
 
-    void paint (juce::Graphics& g) override;
     void resized() override;
 
-    /** [processing thread] Runs the morph on one 1024-frame block. */
-    void processStage (float* const* inputs, float* const* outputs) override;
+    /** The morph has no rate: nothing to tell it. */
+    void setProcessRate (int) override {}
 
     /** [message thread] What "Default Parameter" does: "Morph Simple" on (with
         its click handler), and the four sliders back to 0, 1, 0, 0, each with
@@ -41,9 +37,7 @@ public:
     void restoreDefaults();
 
     // The controls are public so that the owner and tests can drive the panel
-    // as a user would. The look comes first: it outlives the controls.
-    juce::LookAndFeel_V3 lookAndFeel;
-    std::unique_ptr<VoiceMorphEngine> dsp;
+    // as a user would.
     juce::ToggleButton simpleToggle { "Morph Simple" };
     juce::ToggleButton exportToggle { "Morph Export" };
     std::array<juce::Label, numMorphRows> captionLabels;

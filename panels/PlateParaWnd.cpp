@@ -1,27 +1,33 @@
 #include "panels/PlateParaWnd.h"
 
-#include "core/Block.h"
-
 using namespace ReverbPanelLook;
 
 const std::array<const char*, numPlateAlgorithms> plateAlgorithmNames { "Simple", "Nested", "Tank" };
 
-// Dry, Wet, Algorithm, Width, Predelay, Decay, Low Cut, High Cut, Dampen.
-const std::array<PlatePreset, 8> platePresets { {
-    { "Abrupt Plate", { 80, 20, 1, 100, 20, 0.2f, 50, 10000, 7000 } },
-    { "Bright Plate", { 80, 20, 1, 100, 0, 0.4f, 200, 16000, 13000 } },
-    { "Clear Plate", { 80, 20, 1, 100, 0, 0.6f, 100, 13000, 7000 } },
-    { "Dark Plate", { 80, 20, 1, 100, 0, 0.8f, 50, 7000, 4000 } },
-    { "Foil Tray", { 80, 20, 0, 50, 0, 0.3f, 200, 16000, 13000 } },
-    { "Metal Roof", { 80, 20, 0, 120, 20, 0.5f, 100, 13000, 10000 } },
-    { "Narrow Tank", { 80, 20, 2, 60, 10, 0.6f, 50, 10000, 7000 } },
-    { "Phat Tank", { 80, 20, 2, 150, 10, 1.0f, 50, 10000, 4000 } },
+// Each preset names every parameter.
+// clang-format off
+constexpr std::array<PlatePreset, 8> platePresets { {
+    { "Abrupt Plate", { { plateDryLevel, 80 }, { plateWetLevel, 20 }, { plateAlgorithm, plateNested },
+        { plateWidth, 100 }, { platePredelay, 20 }, { plateDecay, 0.2f }, { plateLowCut, 50 }, { plateHighCut, 10000 }, { plateDampen, 7000 } } },
+    { "Bright Plate", { { plateDryLevel, 80 }, { plateWetLevel, 20 }, { plateAlgorithm, plateNested },
+        { plateWidth, 100 }, { platePredelay, 0 }, { plateDecay, 0.4f }, { plateLowCut, 200 }, { plateHighCut, 16000 }, { plateDampen, 13000 } } },
+    { "Clear Plate", { { plateDryLevel, 80 }, { plateWetLevel, 20 }, { plateAlgorithm, plateNested },
+        { plateWidth, 100 }, { platePredelay, 0 }, { plateDecay, 0.6f }, { plateLowCut, 100 }, { plateHighCut, 13000 }, { plateDampen, 7000 } } },
+    { "Dark Plate", { { plateDryLevel, 80 }, { plateWetLevel, 20 }, { plateAlgorithm, plateNested },
+        { plateWidth, 100 }, { platePredelay, 0 }, { plateDecay, 0.8f }, { plateLowCut, 50 }, { plateHighCut, 7000 }, { plateDampen, 4000 } } },
+    { "Foil Tray", { { plateDryLevel, 80 }, { plateWetLevel, 20 }, { plateAlgorithm, plateSimple },
+        { plateWidth, 50 }, { platePredelay, 0 }, { plateDecay, 0.3f }, { plateLowCut, 200 }, { plateHighCut, 16000 }, { plateDampen, 13000 } } },
+    { "Metal Roof", { { plateDryLevel, 80 }, { plateWetLevel, 20 }, { plateAlgorithm, plateSimple },
+        { plateWidth, 120 }, { platePredelay, 20 }, { plateDecay, 0.5f }, { plateLowCut, 100 }, { plateHighCut, 13000 }, { plateDampen, 10000 } } },
+    { "Narrow Tank", { { plateDryLevel, 80 }, { plateWetLevel, 20 }, { plateAlgorithm, plateTank },
+        { plateWidth, 60 }, { platePredelay, 10 }, { plateDecay, 0.6f }, { plateLowCut, 50 }, { plateHighCut, 10000 }, { plateDampen, 7000 } } },
+    { "Phat Tank", { { plateDryLevel, 80 }, { plateWetLevel, 20 }, { plateAlgorithm, plateTank },
+        { plateWidth, 150 }, { platePredelay, 10 }, { plateDecay, 1.0f }, { plateLowCut, 50 }, { plateHighCut, 10000 }, { plateDampen, 4000 } } },
 } };
+// clang-format on
 
 namespace
 {
-constexpr double engineStartRate = 48000.0;
-constexpr int panelWidth = 338, panelHeight = 560;
 constexpr int bootPreset = 1; // "Bright Plate", the engine's defaults
 
 /** A plate knob's row at (x, y): name above, 52 x 52 knob, value below it. */
@@ -32,8 +38,8 @@ constexpr RowBounds plateKnobAt (int x, int y)
 } // namespace
 
 const std::array<RowSpec, numPlateParameters> plateRows { {
-    { plateDryLevel, RowKind::bar, ValueFormat::whole, "dry-wet ratio", true, { { 10, 10, 50, 38 }, { 25, 50, 16, 120 }, { 13, 172, 40, 20 } }, plateWetLevel },
-    { plateWetLevel, RowKind::bar, ValueFormat::whole, nullptr, false, { { 50, 10, 50, 38 }, { 65, 50, 16, 120 }, { 53, 172, 40, 20 } } },
+    { plateDryLevel, RowKind::bar, ValueFormat::whole, "dry-wet ratio", true, balanceBarAt (0), plateWetLevel },
+    { plateWetLevel, RowKind::bar, ValueFormat::whole, nullptr, false, balanceBarAt (1) },
     { plateAlgorithm, RowKind::list, ValueFormat::whole, nullptr, true, { { 186, 206, 60, 26 }, { 186, 236, 86, 82 }, {} } },
     { plateWidth, RowKind::knob, ValueFormat::whole, nullptr, true, plateKnobAt (110, 16) },
     { platePredelay, RowKind::knob, ValueFormat::whole, nullptr, true, plateKnobAt (186, 16) },
@@ -44,10 +50,10 @@ const std::array<RowSpec, numPlateParameters> plateRows { {
 } };
 
 PlateParaWnd::PlateParaWnd()
-    : rows (plateRows, plateParameters, widgetArrays (nameLabels, sliders, valueLabels, &algorithmList))
+    : EnginePanel (engineStartRate),
+      rows (plateRows, plateParameters, widgetArrays (nameLabels, sliders, valueLabels, &algorithmList))
 {
     setSize (panelWidth, panelHeight);
-    dsp = std::make_unique<ReverbPlateDSP> (engineStartRate);
 
     for (auto* name : plateAlgorithmNames)
         algorithmModel.addItem (name);
@@ -57,11 +63,7 @@ PlateParaWnd::PlateParaWnd()
                { onListSelection (row, list); });
 
     // Selects the engine's algorithm in its list, which sends it again.
-    rows.build (
-        *this, [this] (std::uint32_t i)
-        { return dsp->getPendingParameter (i); },
-        lookAndFeel, [this] (std::uint32_t i, float v)
-        { dsp->setParameter (i, v); });
+    buildRows (rows);
 
     presetCaption.setText ("Preset List :", juce::dontSendNotification);
     addAndMakeVisible (presetCaption);
@@ -73,17 +75,6 @@ PlateParaWnd::PlateParaWnd()
 
     presetList.selectRow (bootPreset); // its callback applies the preset
     applyPreset();
-}
-
-PlateParaWnd::~PlateParaWnd()
-{
-    rows.detachLooks();
-    dsp.reset();
-}
-
-void PlateParaWnd::paint (juce::Graphics& g)
-{
-    paintPanel (*this, g);
 }
 
 void PlateParaWnd::resized()
@@ -121,14 +112,4 @@ void PlateParaWnd::onListSelection (int, juce::ListBox* list)
         applyPreset();
     else if (list == &algorithmList)
         dsp->setParameter (plateAlgorithm, (float) selectedRow (algorithmList)); // -1: none, ignored
-}
-
-void PlateParaWnd::processStage (float* const* inputs, float* const* outputs)
-{
-    dsp->process (inputs, outputs, (std::uint32_t) processBlockSize);
-}
-
-void PlateParaWnd::setProcessRate (int hz)
-{
-    dsp->setSampleRate ((double) hz);
 }

@@ -1,21 +1,17 @@
 #pragma once
 
-#include "core/BlockStage.h"
 #include "effects/ReverbPlateDSP.h"
+#include "effects/ReverbPreset.h"
+#include "panels/EnginePanel.h"
 #include "panels/MyListBoxModel.h"
 #include "panels/ReverbPanelLook.h"
 
 #include <array>
-#include <memory>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** A named plate setting: one value per engine parameter. Presets leave the
-    dry-wet ratio (Dry Level, Wet Level) alone. */
-struct PlatePreset
-{
-    const char* name;
-    std::array<float, numPlateParameters> values;
-};
+/** A named plate setting. Presets leave the dry-wet ratio (Dry Level, Wet
+    Level) alone. */
+using PlatePreset = ReverbPreset<numPlateParameters>;
 
 /** Rows of the algorithm list; row r is Algorithm r. */
 extern const std::array<const char*, numPlateAlgorithms> plateAlgorithmNames;
@@ -33,16 +29,13 @@ extern const std::array<ReverbPanelLook::RowSpec, numPlateParameters> plateRows;
 
     The owner keeps the panel for the whole run and shows it in a dialog
     without giving it up, so the settings persist between openings. */
-class PlateParaWnd : public juce::Component,
-                     public BlockStage
+class PlateParaWnd : public EnginePanel<ReverbPlateDSP>
 {
 public:
     static constexpr int numRows = (int) numPlateParameters;
 
     PlateParaWnd();
-    ~PlateParaWnd() override;
 
-    void paint (juce::Graphics& g) override;
     void resized() override;
 
     /** Applies the preset selected in the preset list (nothing without one). */
@@ -51,16 +44,8 @@ public:
     /** Selection callback of both lists. */
     void onListSelection (int row, juce::ListBox* list);
 
-    /** [processing thread] Runs the engine on one 1024-frame block. */
-    void processStage (float* const* inputs, float* const* outputs) override;
-
-    /** [message thread, never during a block] */
-    void setProcessRate (int hz) override;
-
     // The controls are public so that the owner and tests can drive the panel
-    // as a user would. The knobs' look comes first: it outlives them.
-    juce::LookAndFeel_V3 lookAndFeel;
-    std::unique_ptr<ReverbPlateDSP> dsp;
+    // as a user would.
     std::array<juce::Label, numRows> nameLabels;
     std::array<juce::Slider, numRows> sliders; // by parameter; row 1 (Wet Level) is hidden, row 2 unused
     std::array<juce::Label, numRows> valueLabels;

@@ -87,18 +87,6 @@ void setUpSlider (juce::Slider& slider, SliderKind kind, const ReverbParameter& 
         slider.addListener (listener);
 }
 
-void setUpRow (juce::Component& parent, juce::Label& name, juce::Slider& slider, juce::Label& valueLabel,
-               const ReverbParameter& parameter, SliderKind kind, ValueFormat format, float value,
-               juce::Slider::Listener* listener, juce::LookAndFeel* knobLook)
-{
-    setUpNameLabel (name, parameter.name);
-    setUpSlider (slider, kind, parameter, stepFor (format), value, listener, knobLook);
-    setUpValueLabel (valueLabel, formatValue (value, parameter.unit, format));
-    parent.addAndMakeVisible (name);
-    parent.addAndMakeVisible (slider);
-    parent.addAndMakeVisible (valueLabel);
-}
-
 void setUpList (juce::Component& parent, juce::ListBox& list, MyListBoxModel& model,
                 std::function<void (int, juce::ListBox*)> onSelection)
 {
@@ -117,13 +105,6 @@ int selectedRow (const juce::ListBox& list)
     return list.isRowSelected (row) ? row : -1;
 }
 
-void placeKnob (juce::Label& name, juce::Slider& knob, juce::Label& value, int x, int y)
-{
-    name.setBounds (x, y, 60, 15);
-    knob.setBounds (x + 3, y + 16, 52, 52);
-    value.setBounds (x, y + 65, 60, 13);
-}
-
 void paintPanel (juce::Component& panel, juce::Graphics& g)
 {
     g.fillAll (panel.getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
@@ -140,7 +121,7 @@ void detachLook (juce::Slider* first, int count)
 static void setBounds (juce::Component* c, Box b)
 {
     if (c != nullptr)
-        c->setBounds (b.x, b.y, b.w, b.h);
+        place (*c, b);
 }
 
 void RowTable::build (juce::Component& parent, const std::function<float (std::uint32_t)>& initialValue,

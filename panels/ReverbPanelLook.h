@@ -60,13 +60,6 @@ void setUpSlider (juce::Slider& slider, SliderKind kind, const ReverbParameter& 
                   double step, double value, juce::Slider::Listener* listener,
                   juce::LookAndFeel* knobLook);
 
-/** One whole parameter row: the name label with the parameter's name,
-        the slider and the value label showing value with its unit, all
-        added to parent and made visible. */
-void setUpRow (juce::Component& parent, juce::Label& name, juce::Slider& slider, juce::Label& valueLabel,
-               const ReverbParameter& parameter, SliderKind kind, ValueFormat format, float value,
-               juce::Slider::Listener* listener, juce::LookAndFeel* knobLook);
-
 /** Outline, model, single selection and row height; the model is told
         its list box and reports selections to onSelection. The list is added
         to parent and made visible. */
@@ -75,9 +68,6 @@ void setUpList (juce::Component& parent, juce::ListBox& list, MyListBoxModel& mo
 
 /** The list's last selected row while it is still selected, else -1. */
 int selectedRow (const juce::ListBox& list);
-
-/** A knob's row at (x, y): name above, 52 x 52 knob, value below. */
-void placeKnob (juce::Label& name, juce::Slider& knob, juce::Label& value, int x, int y);
 
 /** Look-and-feel window background and a 1-pixel grey outline. */
 void paintPanel (juce::Component& panel, juce::Graphics& g);
@@ -95,6 +85,8 @@ struct Box
     int x, y, w, h;
 };
 
+inline void place (juce::Component& c, Box b) { c.setBounds (b.x, b.y, b.w, b.h); }
+
 /** Where a row's three parts go. For a list row, control is the list. */
 struct RowBounds
 {
@@ -105,6 +97,19 @@ struct RowBounds
 constexpr RowBounds knobAt (int x, int y)
 {
     return { { x, y, 60, 15 }, { x + 3, y + 16, 52, 52 }, { x, y + 65, 60, 13 } };
+}
+
+/** A level bar in column c (0 ..) of the row of levels at the top left:
+    name, 120-pixel bar, value label. */
+constexpr RowBounds levelBarAt (int c)
+{
+    return { { 36 * c + 2, 5, 39, 36 }, { 36 * c + 14, 45, 16, 120 }, { 36 * c + 2, 167, 39, 20 } };
+}
+
+/** A dry/wet bar in column c (0 dry, 1 wet) at the top left. */
+constexpr RowBounds balanceBarAt (int c)
+{
+    return { { 40 * c + 10, 10, 50, 38 }, { 40 * c + 25, 50, 16, 120 }, { 40 * c + 13, 172, 40, 20 } };
 }
 
 enum class RowKind

@@ -1,12 +1,11 @@
 #pragma once
 
-#include "core/BlockStage.h"
 #include "effects/ReverbRoomDSP.h"
-#include "panels/MyListBoxModel.h"
+#include "effects/RoomPresets.h"
+#include "panels/PresetBankPanel.h"
 #include "panels/ReverbPanelLook.h"
 
 #include <array>
-#include <memory>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** The room panel's rows: the four levels as bars, Size, Width, Predelay and
@@ -22,44 +21,21 @@ extern const std::array<ReverbPanelLook::RowSpec, numRoomParameters> roomRows;
     Starts with bank "Medium", preset "Medium Clear Room". The owner keeps the
     panel for the whole run and shows it in a dialog without giving it up, so
     the settings persist between openings. */
-class RoomParaWnd : public juce::Component,
-                    public BlockStage
+class RoomParaWnd : public PresetBankPanel<ReverbRoomDSP, 5, 5>
 {
 public:
     static constexpr int numRows = (int) numRoomParameters;
 
     RoomParaWnd();
-    ~RoomParaWnd() override;
 
-    void paint (juce::Graphics& g) override;
     void resized() override;
 
-    /** Selection callback of both lists. A bank row outside the table
-        changes nothing. */
-    void onListSelection (int row, juce::ListBox* list);
-
-    /** Sends the selected preset's values from Size on to the engine and
-        moves their rows to them; nothing without a selection in both lists. */
-    void applyPreset();
-
-    /** [processing thread] Runs the engine on one 1024-frame block. */
-    void processStage (float* const* inputs, float* const* outputs) override;
-
-    /** [message thread, never during a block] */
-    void setProcessRate (int hz) override;
-
     // The controls are public so that the owner and tests can drive the panel
-    // as a user would. The knobs' look comes first: it outlives them.
-    juce::LookAndFeel_V3 lookAndFeel;
-    std::unique_ptr<ReverbRoomDSP> dsp;
+    // as a user would.
     std::array<juce::Label, numRows> nameLabels;
     std::array<juce::Slider, numRows> sliders; // by parameter
     std::array<juce::Label, numRows> valueLabels;
     juce::Label presetCaption;
-    MyListBoxModel bankModel;
-    MyListBoxModel presetModel;
-    juce::ListBox bankList;
-    juce::ListBox presetList;
     const ReverbPanelLook::RowTable rows;
 
 private:

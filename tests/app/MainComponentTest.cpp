@@ -4,12 +4,10 @@
 #include <cmath>
 #include <thread>
 
-#include "MainComponentProbe.h"
-#include "app/EffectTable.h"
+#include "MainComponentFixture.h"
 #include "panels/PlateParaWnd.h"
 #include "pipeline/SpyStage.h"
 #include "support/AllocationCounter.h"
-#include "support/FakeAudioDevice.h"
 #include "support/LogCapture.h"
 #include "support/LoopbackPeer.h"
 #include "support/MessagePump.h"
@@ -19,15 +17,6 @@
 
 namespace
 {
-MainComponent::Options fakeDevices (juce::StringArray inputs, juce::Array<double> outputRates = { 44100.0, 48000.0 },
-                                    juce::StringArray failing = {})
-{
-    MainComponent::Options o;
-    o.setupCaptureDevices = FakeAudioDeviceType::installer (inputs, {}, { 48000.0 }, 2, failing);
-    o.setupOutputDevices = FakeAudioDeviceType::installer ({}, { "Out" }, outputRates);
-    return o;
-}
-
 juce::StringArray itemTexts (juce::ComboBox& box)
 {
     juce::StringArray texts;
@@ -36,33 +25,8 @@ juce::StringArray itemTexts (juce::ComboBox& box)
     return texts;
 }
 
-struct Fixture : testing::Test
-{
-    void make (MainComponent::Options o, bool keepProcessingThread = false)
-    {
-        mc = std::make_unique<MainComponent> (std::move (o));
-        probe = std::make_unique<MainComponentProbe> (MainComponentProbe { *mc });
-        // Most tests drive processing steps themselves.
-        if (! keepProcessingThread)
-            probe->stopProcessingThread();
-    }
-
-    /** Puts a stand-in in place of an effect's stage, told the rate as the
-        effect table says. */
-    void useStage (int type, BlockStage* stage)
-    {
-        mc->getDispatcher().setStage ((ProcessType) type, stage, effectTable[(size_t) type].takesProcessRate);
-    }
-
-    FakeAudioDevice& captureDevice() { return *FakeAudioDevice::findOpen (true); }
-    FakeAudioDevice& outputDevice() { return *FakeAudioDevice::findOpen (false); }
-
-    std::unique_ptr<MainComponent> mc;
-    std::unique_ptr<MainComponentProbe> probe;
-};
-
-using MainComponentTest = Fixture;
-using MainComponentAcrossThreads = Fixture;
+using MainComponentTest = MainComponentFixture;
+using MainComponentAcrossThreads = MainComponentFixture;
 } // namespace
 
 TEST_F (MainComponentTest, SourceListWithoutInputDevices)
@@ -96,16 +60,14 @@ TEST_F (MainComponentTest, InitialState)
     EXPECT_EQ (probe->infoLabel().findColour (juce::Label::textColourId), juce::Colour (0xffadff2f));
     EXPECT_TRUE (probe->noticeLabel().getText().contains ("@example.org"));
 
-    const char* buttons[] = { "Early Reverb", "Hall Reverb", "Plate Reverb", "Room Reverb",
-                              "Mess Reverb", "EQ", "AEC", "Voice Morph" };
-    for (int i = 0; i < 8; ++i)
-        EXPECT_EQ (probe->panelButton (i).getButtonText(), buttons[i]);
+    for (int i = 0; i < numEffects; ++i)
+        EXPECT_EQ (probe->panelButton (i).getButtonText(), effectOfButton (i).buttonText);
 
     for (int k = 0; k < 4; ++k)
     {
         auto& list = probe->stageCombo (k);
-        EXPECT_EQ (list.getNumItems(), 9);
-        EXPECT_EQ (list.getItemText (8), "VoiceMorph");
+        EXPECT_EQ (list.getNumItems(), (int) effectTable.size());
+        EXPECT_EQ (list.getItemText (voiceMorph), "VoiceMorph");
         EXPECT_EQ (list.getSelectedId(), 1);
         EXPECT_EQ (list.isVisible(), k < 2) << "only the first two slots are offered";
         EXPECT_EQ (probe->stageType (k), -1);
@@ -206,7 +168,7 @@ TEST_F (MainComponentTest, LayoutTable)
         EXPECT_TRUE (mc->getLocalBounds().contains (t->getBounds()));
         for (auto* f : fixed)
             EXPECT_FALSE (t->getBounds().intersects (f->getBounds())) << t->getBounds().toString() << " vs " << f->getBounds().toString();
-        for (int i = 0; i < 8; ++i)
+        for (int i = 0; i < numEffects; ++i)
             EXPECT_FALSE (t->getBounds().intersects (probe->panelButton (i).getBounds()));
     }
 }
@@ -557,28 +519,10 @@ TEST_F (MainComponentTest, OutputCallbackPlaysWhatIsQueuedAndHandsItOn)
 //==============================================================================
 // Effect dialogs
 
-namespace
-{
-std::vector<juce::DialogWindow*> openDialogs()
-{
-    std::vector<juce::DialogWindow*> dialogs;
-    for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
-        if (auto* d = dynamic_cast<juce::DialogWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
-            dialogs.push_back (d);
-    return dialogs;
-}
-} // namespace
-
 TEST_F (MainComponentTest, PanelButtonsOpenTheirDialogs)
 {
     make (fakeDevices ({}));
     ASSERT_TRUE (openDialogs().empty());
-
-    // Effects not built yet open nothing.
-    for (int i = 0; i < 8; ++i)
-        if (probe->panel (i) == nullptr)
-            probe->panelButton (i).onClick();
-    EXPECT_TRUE (openDialogs().empty());
 
     // "Early Reverb" shows its panel in a dialog that does not own it.
     ASSERT_NE (probe->panel (0), nullptr);
@@ -606,76 +550,6 @@ TEST_F (MainComponentTest, PanelButtonsOpenTheirDialogs)
     EXPECT_EQ (dialogs.front()->getName(), "Plate Parameters");
     EXPECT_EQ (dialogs.front()->getContentComponent(), probe->panel (2));
     delete dialogs.front();
-}
-
-// The effect table is the one source of the effects' names and wiring: what
-// the running window offers is read back and compared with it.
-TEST_F (MainComponentTest, EffectTableIsTheOneSourceOfTheEffects)
-{
-    make (fakeDevices ({}));
-
-    for (int k = 0; k < 4; ++k)
-    {
-        auto& list = probe->stageCombo (k);
-        ASSERT_EQ (list.getNumItems(), (int) effectTable.size());
-        for (const auto& effect : effectTable)
-        {
-            EXPECT_EQ (list.getItemText ((int) effect.type), effect.listText);
-            EXPECT_EQ (list.getItemId ((int) effect.type), (int) effect.type + 1);
-        }
-    }
-
-    EXPECT_EQ (effectTable[0].type, noProcess);
-    for (int i = 0; i < numEffects; ++i)
-    {
-        const auto& effect = effectOfButton (i);
-        EXPECT_EQ ((int) effect.type, i + 1);
-        EXPECT_EQ (probe->panelButton (i).getButtonText(), effect.buttonText);
-        EXPECT_EQ (probe->panel (i) != nullptr, effect.makePanel != nullptr) << effect.listText;
-        EXPECT_EQ (mc->getDispatcher().getStage (effect.type) != nullptr, effect.makePanel != nullptr) << effect.listText;
-
-        if (probe->panel (i) == nullptr)
-            continue;
-
-        EXPECT_EQ (dynamic_cast<BlockStage*> (probe->panel (i)), mc->getDispatcher().getStage (effect.type));
-        probe->panelButton (i).onClick();
-        const auto dialogs = openDialogs();
-        ASSERT_EQ (dialogs.size(), 1u) << effect.listText;
-        EXPECT_EQ (dialogs.front()->getName(), effect.dialogTitle);
-        delete dialogs.front();
-    }
-
-    // Only the effects the table marks are told the rate.
-    std::array<SpyStage, numProcessTypes> spies;
-    for (const auto& effect : effectTable)
-        if (effect.type != noProcess)
-            useStage (effect.type, &spies[(size_t) effect.type]);
-    mc->setProcessSampleRate (32000.0);
-    for (const auto& effect : effectTable)
-        EXPECT_EQ (spies[(size_t) effect.type].rates.size(), effect.takesProcessRate ? 1u : 0u) << effect.listText;
-    EXPECT_FALSE (effectTable[voiceMorph].takesProcessRate);
-}
-
-// A panel that also takes the far-end reference (the echo canceller) is
-// handed to the output callback by the effect table's factory.
-TEST (EffectTable, FactoryFindsAFarEndSinkPanel)
-{
-    struct StagePanel : juce::Component, BlockStage
-    {
-        void processStage (float* const*, float* const*) override {}
-    };
-    struct SinkPanel : StagePanel, FarEndSink
-    {
-        void feedFarEnd (const float*, const float*, int, double) override {}
-    };
-
-    const auto plain = makeEffectPanel<StagePanel>();
-    EXPECT_EQ (plain.stage, dynamic_cast<BlockStage*> (plain.component.get()));
-    EXPECT_EQ (plain.farEndSink, nullptr);
-
-    const auto sink = makeEffectPanel<SinkPanel>();
-    EXPECT_EQ (sink.farEndSink, dynamic_cast<FarEndSink*> (sink.component.get()));
-    EXPECT_NE (sink.farEndSink, nullptr);
 }
 
 //==============================================================================

@@ -157,13 +157,6 @@ void moveControls (juce::Component& parent, std::mt19937& rng)
     }
 }
 
-void dispatchPendingMessages()
-{
-    while (juce::dispatchNextMessageOnSystemQueue (true))
-    {
-    }
-}
-
 /** Locks in r whose address is among the first `count` of calibration's. */
 int locksAmong (const realtimeprobe::Record& r, const realtimeprobe::Record& calibration)
 {
@@ -244,7 +237,7 @@ TEST (ProcessingStepRealtime, StepsAndDeviceCallbacksDoOnlyWhatIsSpecified)
         worker.run ([&]
                     { post = realtimeprobe::probe ([&]
                                                    { probe.waveform().postCommandMessage (WaveformComponent::waveformRepaintCommandId); }); });
-        dispatchPendingMessages();
+        testsupport::dispatchPendingMessages();
     }
 
     juce::AudioBuffer<float> captureBlock (2, 1024), deviceBlock (2, 1200);
@@ -311,7 +304,7 @@ TEST (ProcessingStepRealtime, StepsAndDeviceCallbacksDoOnlyWhatIsSpecified)
             probe.stageCombo (1).setSelectedItemIndex (b, juce::sendNotificationSync);
             for (int i = 0; i < numEffects; ++i)
                 moveControls (*probe.panel (i), rng);
-            dispatchPendingMessages();
+            testsupport::dispatchPendingMessages();
             clockMs += 50;
 
             const auto runsOf = [&] (int type)

@@ -4,6 +4,7 @@ records its JACK output and reads WAV files back.
 
 Expects DISPLAY and JACK_DEFAULT_SERVER from scripts/test-services.sh."""
 
+import json
 import os
 import subprocess
 import sys
@@ -14,17 +15,18 @@ import numpy as np
 
 WINDOW_TITLE = "Zunmerkvale"
 
-# The panel buttons' dialogs, in button order: title, panel width and height.
-PANELS = [
-    ("EarlyReg Parameter", 338, 560),
-    ("Hall Parameters", 338, 560),
-    ("Plate Parameters", 338, 560),
-    ("Room Parameters", 338, 560),
-    ("Mess Parameters", 338, 560),
-    ("EQ Parameters", 560, 338),
-    ("AEC Parameters", 338, 560),
-    ("Voice Morph Parameters", 338, 560),
-]
+# The effects as the program's effect table gives them (effect-list.json, which
+# the build writes beside the program), filled when a Program starts. EFFECTS
+# holds every row of the stage lists ("No Process" first); PANELS the panel
+# buttons' dialogs, in button order: title, panel width and height.
+EFFECTS = []
+PANELS = []
+
+
+def read_effect_list(exe):
+    with open(os.path.join(os.path.dirname(os.path.abspath(exe)), "effect-list.json")) as f:
+        EFFECTS[:] = json.load(f)
+    PANELS[:] = [(e["dialogTitle"], e["panelWidth"], e["panelHeight"]) for e in EFFECTS if "dialogTitle" in e]
 
 
 def raise_priority():
@@ -50,6 +52,7 @@ def run(*args, check=True, timeout=30):
 class Program:
     def __init__(self, exe, artefacts, name="zunmerkvale", raised=True, prefix=()):
         self.exe = os.path.abspath(exe)
+        read_effect_list(self.exe)
         self.artefacts = artefacts
         os.makedirs(artefacts, exist_ok=True)
         self.log_path = os.path.join(artefacts, name + ".log")
@@ -222,11 +225,12 @@ class Program:
         self.wait_for_log("combobox = %d,value = %d" % (slot + 1, index), timeout, since=mark)
 
     def open_panel(self, button, timeout=15.0):
-        """Clicks the panel button numbered button (0 "Early Reverb" .. 7
-        "Voice Morph") and waits for its dialog; returns the dialog's window
-        and where the panel's content starts inside it."""
+        """Clicks the panel button numbered button (0 "Early Reverb" on, in
+        the effect table's order) and waits for its dialog; returns the
+        dialog's window and where the panel's content starts inside it."""
         title, width, height = PANELS[button]
-        self.click(46 + 88 * (button % 4), 169 if button < 4 else 206)
+        effect = [e for e in EFFECTS if "dialogTitle" in e][button]
+        self.click(effect["buttonX"], effect["buttonY"])
         dialog = wait_until(lambda: self.stable_window("^%s$" % title), timeout, "the %s dialog did not open" % title)
         w, h = self.window_geometry(dialog)
         # The dialog draws its own title bar and border around the panel.

@@ -1,6 +1,8 @@
 // The early-reflection panel driven as a user would, without showing it,
 // except where a dialog window is the point.
 #include "panels/EarefParaWnd.h"
+#include "support/PanelSnapshot.h"
+#include "support/SilentBlock.h"
 
 #include <gtest/gtest.h>
 
@@ -12,14 +14,6 @@ namespace
 ReverbEarefDSP& engineOf (EarefParaWnd& p) { return *p.dsp; }
 
 float pending (EarefParaWnd& p, EarefParameterIndex i) { return engineOf (p).getPendingParameter (i); }
-
-void runOneBlock (EarefParaWnd& p)
-{
-    std::vector<float> l (1024), r (1024), ol (1024), or_ (1024);
-    float* in[2] { l.data(), r.data() };
-    float* out[2] { ol.data(), or_.data() };
-    p.processStage (in, out);
-}
 
 juce::String valueText (EarefParaWnd& p, int row) { return p.valueLabels[(size_t) row].getText(); }
 } // namespace
@@ -89,7 +83,7 @@ TEST (EarefParaWnd, DryBarSetsTheBalance)
     EXPECT_EQ (pending (p, earefWetLevel), 70.0f);
     EXPECT_EQ (valueText (p, earefDryLevel), "30%");
 
-    runOneBlock (p);
+    testsupport::runSilentBlock (p);
     EXPECT_FLOAT_EQ (p.dsp->getDryLevel(), 0.3f);
     EXPECT_FLOAT_EQ (p.dsp->getEarlyLevel(), 0.7f);
 }
@@ -126,7 +120,7 @@ TEST (EarefParaWnd, KnobsSendTheirValueAndShowItWithTheUnit)
 
     EarefParaWnd p;
     p.sliders[earefSize].setValue (35.0, juce::sendNotificationSync);
-    runOneBlock (p);
+    testsupport::runSilentBlock (p);
     EXPECT_FLOAT_EQ (p.dsp->getModel().sizefactor, 3.5f);
 }
 
@@ -139,7 +133,7 @@ TEST (EarefParaWnd, ProgramListSelectsThePattern)
     {
         p.programList.selectRow (row);
         EXPECT_EQ (pending (p, earefProgram), (float) row);
-        runOneBlock (p);
+        testsupport::runSilentBlock (p);
         EXPECT_EQ (p.dsp->getModel().getpresetnumber(), pattern) << p.programModel.items[row];
     }
 }
@@ -148,11 +142,11 @@ TEST (EarefParaWnd, AnEmptySelectionKeepsThePattern)
 {
     EarefParaWnd p;
     p.programList.selectRow (4); // "Elevator Pitch", pattern 1
-    runOneBlock (p);
+    testsupport::runSilentBlock (p);
 
     p.programList.deselectAllRows();
     EXPECT_EQ (pending (p, earefProgram), -1.0f);
-    runOneBlock (p);
+    testsupport::runSilentBlock (p);
     EXPECT_EQ (p.dsp->getModel().getpresetnumber(), 1);
 }
 
@@ -279,20 +273,9 @@ TEST (EarefParaWnd, SettingsPersistBetweenDialogOpenings)
 TEST (EarefParaWnd, Screenshot)
 {
     EarefParaWnd p;
-    const auto image = p.createComponentSnapshot (p.getLocalBounds(), true, 1.0f);
+    const auto image = testsupport::savePanelSnapshot (p, "EarefParaWnd");
     ASSERT_EQ (image.getWidth(), 338);
     ASSERT_EQ (image.getHeight(), 560);
-
-    const auto dir = juce::File (ZUN_ARTEFACT_DIR);
-    ASSERT_TRUE (dir.createDirectory());
-    const auto file = dir.getChildFile ("EarefParaWnd.png");
-    file.deleteFile();
-    {
-        juce::FileOutputStream stream (file);
-        ASSERT_TRUE (stream.openedOk());
-        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, stream));
-    }
-    EXPECT_GT (file.getSize(), 0);
 
     // Outline and background.
     const auto background = p.getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);

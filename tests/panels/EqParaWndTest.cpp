@@ -1,6 +1,7 @@
 // The equaliser panel driven headless: typed values, handle drags on the
 // response graph, the repaint and a screenshot.
 #include "panels/EqParaWnd.h"
+#include "support/PanelSnapshot.h"
 
 #include <gtest/gtest.h>
 
@@ -263,20 +264,9 @@ TEST (EqParaWnd, Screenshot)
     selectBand (*p, 1);
     type (p->gainValue, "9");
     paintOnce (*p);
-    const auto image = paintOnce (*p);
+    const auto image = testsupport::savePanelSnapshot (*p, "EqParaWnd");
     ASSERT_EQ (image.getWidth(), 560);
     ASSERT_EQ (image.getHeight(), 338);
-
-    const auto dir = juce::File (ZUN_ARTEFACT_DIR);
-    ASSERT_TRUE (dir.createDirectory());
-    const auto file = dir.getChildFile ("EqParaWnd.png");
-    file.deleteFile();
-    {
-        juce::FileOutputStream stream (file);
-        ASSERT_TRUE (stream.openedOk());
-        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, stream));
-    }
-    EXPECT_GT (file.getSize(), 0);
 
     EXPECT_EQ (image.getPixelAt (0, 0), juce::Colour (0xff808080));
     EXPECT_EQ (image.getPixelAt (40, 300), juce::Colour (0xff4b7085)) << "graph background";

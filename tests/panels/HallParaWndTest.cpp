@@ -1,38 +1,19 @@
 // The hall panel driven as a user would, without showing it.
 #include "panels/HallParaWnd.h"
+#include "support/MessagePump.h"
+#include "support/PanelSnapshot.h"
+#include "support/SilentBlock.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
-namespace juce
-{
-// The message loop's own step (Linux): delivers one queued message.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace
 {
 float pending (HallParaWnd& p, std::uint32_t i) { return p.dsp->getPendingParameter (i); }
 
 juce::String valueText (HallParaWnd& p, std::uint32_t i) { return p.valueLabels[i].getText(); }
-
-/** Delivers the sliders' asynchronous notifications, as the message loop would. */
-void deliverMessages()
-{
-    for (int n = 0; n < 10000 && juce::dispatchNextMessageOnSystemQueue (true); ++n)
-    {
-    }
-}
-
-void runOneBlock (HallParaWnd& p)
-{
-    std::vector<float> l (1024), r (1024), ol (1024), or_ (1024);
-    float* in[2] { l.data(), r.data() };
-    float* out[2] { ol.data(), or_.data() };
-    p.processStage (in, out);
-}
 
 void choose (HallParaWnd& p, int bank, int preset)
 {
@@ -46,7 +27,7 @@ constexpr std::uint32_t levels[] = { hallDryLevel, hallEarlyLevel, hallLateLevel
 TEST (HallParaWnd, StartsOnSmallClearHallWithTheEngineDefaults)
 {
     HallParaWnd p;
-    deliverMessages();
+    testsupport::dispatchPendingMessages();
     EXPECT_EQ (p.getWidth(), 338);
     EXPECT_EQ (p.getHeight(), 560);
     EXPECT_EQ (p.dsp->getSampleRate(), 48000.0);
@@ -150,7 +131,7 @@ TEST (HallParaWnd, EveryPresetReachesTheEngineAndTheLevelsStay)
             for (std::uint32_t i = hallSize; i < numHallParameters; ++i)
                 EXPECT_EQ (pending (p, i), entry.values[i]) << hallParameters[i].name;
 
-            deliverMessages();
+            testsupport::dispatchPendingMessages();
             for (std::uint32_t i = hallSize; i < numHallParameters; ++i)
             {
                 const auto onGrid = (float) p.sliders[i].getValue();
@@ -163,7 +144,7 @@ TEST (HallParaWnd, EveryPresetReachesTheEngineAndTheLevelsStay)
             for (int k = 0; k < 3; ++k)
                 EXPECT_EQ (pending (p, levels[k]), user[k]);
 
-            runOneBlock (p);
+            testsupport::runSilentBlock (p);
             EXPECT_FLOAT_EQ (p.dsp->getLateModel().getrt60(), pending (p, hallDecay));
             EXPECT_FLOAT_EQ (p.dsp->getLateModel().sizefactor, pending (p, hallSize) / 80.0f);
             EXPECT_FLOAT_EQ (p.dsp->getDryLevel(), 0.55f);
@@ -180,7 +161,7 @@ TEST (HallParaWnd, PresetValuesBetweenStepsFollowTheSliders)
     EXPECT_EQ (pending (p, hallHighMult), 0.45f);
     EXPECT_EQ (valueText (p, hallLowMult), "1.8X"); // "%.1f" of the stored value
 
-    deliverMessages();
+    testsupport::dispatchPendingMessages();
     for (auto i : { hallLowMult, hallHighMult })
     {
         const double onGrid = p.sliders[i].getValue();
@@ -211,7 +192,7 @@ TEST (HallParaWnd, GreatHallKeepsTheLevelsAndResetsEarlySend)
     EXPECT_EQ (valueText (p, hallEarlySend), "65%");
 
     choose (p, 4, 4); // "Great Hall"
-    deliverMessages();
+    testsupport::dispatchPendingMessages();
     EXPECT_EQ (pending (p, hallSize), 50.0f);
     EXPECT_FLOAT_EQ (pending (p, hallDecay), 3.8f);
     EXPECT_EQ (pending (p, hallEarlySend), 20.0f);
@@ -291,21 +272,10 @@ TEST (HallParaWnd, IsTheDispatchersStage)
 TEST (HallParaWnd, Screenshot)
 {
     HallParaWnd p;
-    deliverMessages();
-    const auto image = p.createComponentSnapshot (p.getLocalBounds(), true, 1.0f);
+    testsupport::dispatchPendingMessages();
+    const auto image = testsupport::savePanelSnapshot (p, "HallParaWnd");
     ASSERT_EQ (image.getWidth(), 338);
     ASSERT_EQ (image.getHeight(), 560);
-
-    const auto dir = juce::File (ZUN_ARTEFACT_DIR);
-    ASSERT_TRUE (dir.createDirectory());
-    const auto file = dir.getChildFile ("HallParaWnd.png");
-    file.deleteFile();
-    {
-        juce::FileOutputStream stream (file);
-        ASSERT_TRUE (stream.openedOk());
-        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, stream));
-    }
-    EXPECT_GT (file.getSize(), 0);
 
     EXPECT_EQ (image.getPixelAt (0, 0), juce::Colour (0xff808080));
     EXPECT_EQ (image.getPixelAt (337, 559), juce::Colour (0xff808080));

@@ -1,21 +1,12 @@
 // The Mess reverb panel driven as a user would, without showing it.
 #include "panels/MessParaWnd.h"
+#include "support/PanelSnapshot.h"
+#include "support/SilentBlock.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
-
-namespace
-{
-void runOneBlock (MessParaWnd& p)
-{
-    std::vector<float> l (1024), r (1024), ol (1024), or_ (1024);
-    float* in[2] { l.data(), r.data() };
-    float* out[2] { ol.data(), or_.data() };
-    p.processStage (in, out);
-}
-} // namespace
 
 TEST (MessParaWnd, StartsWithTheTableDefaults)
 {
@@ -71,7 +62,7 @@ TEST (MessParaWnd, EachSliderReachesItsParameterAndShowsPercent)
         EXPECT_EQ (p->reverb.getPendingParameter (c.index), (float) c.value) << messParameterTable[c.index].name;
         EXPECT_EQ (p->valueLabels[c.index].getText(), juce::String (c.text)) << messParameterTable[c.index].name;
     }
-    runOneBlock (*p);
+    testsupport::runSilentBlock (*p);
     for (const auto& c : cases)
         EXPECT_FLOAT_EQ (p->reverb.getState().*c.field, c.expected) << messParameterTable[c.index].name;
 }
@@ -136,20 +127,9 @@ TEST (MessParaWnd, IsTheStageAndTakesTheRate)
 TEST (MessParaWnd, Screenshot)
 {
     auto p = std::make_unique<MessParaWnd>();
-    const auto image = p->createComponentSnapshot (p->getLocalBounds(), true, 1.0f);
+    const auto image = testsupport::savePanelSnapshot (*p, "MessParaWnd");
     ASSERT_EQ (image.getWidth(), 338);
     ASSERT_EQ (image.getHeight(), 560);
-
-    const auto dir = juce::File (ZUN_ARTEFACT_DIR);
-    ASSERT_TRUE (dir.createDirectory());
-    const auto file = dir.getChildFile ("MessParaWnd.png");
-    file.deleteFile();
-    {
-        juce::FileOutputStream stream (file);
-        ASSERT_TRUE (stream.openedOk());
-        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, stream));
-    }
-    EXPECT_GT (file.getSize(), 0);
 
     const auto background = p->getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
     EXPECT_EQ (image.getPixelAt (0, 0), juce::Colour (0xff808080));

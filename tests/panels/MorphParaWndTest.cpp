@@ -1,6 +1,8 @@
 // The voice-morph panel driven as a user would, without showing it.
 #include "core/Int16Samples.h"
 #include "panels/MorphParaWnd.h"
+#include "support/MessagePump.h"
+#include "support/PanelSnapshot.h"
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
@@ -8,28 +10,10 @@
 #include <cmath>
 #include <functional>
 
-namespace juce
-{
-// JUCE's own step of the message loop (this build permits no modal loops,
-// so runDispatchLoopUntil is not there).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace
 {
 /** Runs the message loop until done() holds, for at most five seconds. */
-bool pumpUntil (const std::function<bool()>& done)
-{
-    const auto end = juce::Time::getMillisecondCounter() + 5000;
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-    }
-    return true;
-}
+bool pumpUntil (const std::function<bool()>& done) { return testsupport::pumpMessagesUntil (done, 5000); }
 
 /** Lets every message already posted (slider notifications) run. */
 void settle()
@@ -295,20 +279,9 @@ TEST (MorphParaWnd, Screenshot)
 {
     MorphParaWnd p;
     settle();
-    const auto image = p.createComponentSnapshot (p.getLocalBounds(), true, 1.0f);
+    const auto image = testsupport::savePanelSnapshot (p, "MorphParaWnd");
     ASSERT_EQ (image.getWidth(), 338);
     ASSERT_EQ (image.getHeight(), 560);
-
-    const auto dir = juce::File (ZUN_ARTEFACT_DIR);
-    ASSERT_TRUE (dir.createDirectory());
-    const auto file = dir.getChildFile ("MorphParaWnd.png");
-    file.deleteFile();
-    {
-        juce::FileOutputStream stream (file);
-        ASSERT_TRUE (stream.openedOk());
-        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, stream));
-    }
-    EXPECT_GT (file.getSize(), 0);
 
     const auto background = p.getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
     EXPECT_EQ (image.getPixelAt (0, 0), juce::Colour (0xff808080));

@@ -1,37 +1,18 @@
 // The plate panel driven as a user would, without showing it, except where a
 // dialog window is the point.
 #include "panels/PlateParaWnd.h"
+#include "support/MessagePump.h"
+#include "support/PanelSnapshot.h"
+#include "support/SilentBlock.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
-namespace juce
-{
-// JUCE's own step of the message loop (modal loops are off in this build).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace
 {
 float pending (PlateParaWnd& p, PlateParameterIndex i) { return p.dsp->getPendingParameter (i); }
-
-void runOneBlock (PlateParaWnd& p)
-{
-    std::vector<float> l (1024), r (1024), ol (1024), or_ (1024);
-    float* in[2] { l.data(), r.data() };
-    float* out[2] { ol.data(), or_.data() };
-    p.processStage (in, out);
-}
-
-/** Delivers the messages waiting, such as the sliders' asynchronous notifications. */
-void deliverMessages()
-{
-    while (juce::dispatchNextMessageOnSystemQueue (true))
-    {
-    }
-}
 
 juce::String valueText (PlateParaWnd& p, int row) { return p.valueLabels[(size_t) row].getText(); }
 
@@ -70,7 +51,7 @@ TEST (PlateParaWnd, StartsWithTheEngineDefaults)
     for (auto [row, text] : labels)
         EXPECT_EQ (valueText (p, row), juce::String (text)) << row;
 
-    deliverMessages();
+    testsupport::dispatchPendingMessages();
     for (int i = 0; i < PlateParaWnd::numRows; ++i)
         EXPECT_FLOAT_EQ (pending (p, (PlateParameterIndex) i), plateDefaults[(size_t) i]) << i;
 
@@ -112,7 +93,7 @@ TEST (PlateParaWnd, DryBarSetsTheBalance)
     EXPECT_EQ (pending (p, plateWetLevel), 30.0f);
     EXPECT_EQ (valueText (p, plateDryLevel), "70%");
 
-    runOneBlock (p);
+    testsupport::runSilentBlock (p);
     EXPECT_FLOAT_EQ (p.dsp->getDryLevel(), 0.7f);
     EXPECT_FLOAT_EQ (p.dsp->getWetLevel(), 0.3f);
 }
@@ -139,7 +120,7 @@ TEST (PlateParaWnd, KnobsSendTheirValueAndShowItWithTheUnit)
     for (auto c : cases)
     {
         PlateParaWnd p;
-        deliverMessages();
+        testsupport::dispatchPendingMessages();
         p.sliders[(size_t) c.row].setValue (c.value, juce::sendNotificationSync);
         EXPECT_EQ (valueText (p, c.row), juce::String (c.text)) << c.text;
         EXPECT_EQ (pending (p, (PlateParameterIndex) c.row), (float) p.sliders[(size_t) c.row].getValue()) << c.text;
@@ -148,7 +129,7 @@ TEST (PlateParaWnd, KnobsSendTheirValueAndShowItWithTheUnit)
     PlateParaWnd p;
     p.sliders[plateDecay].setValue (2.5, juce::sendNotificationSync);
     p.sliders[plateDampen].setValue (7000.0, juce::sendNotificationSync);
-    runOneBlock (p);
+    testsupport::runSilentBlock (p);
     EXPECT_FLOAT_EQ (p.dsp->getStrev().getrt60(), 2.5f);
     EXPECT_EQ (p.dsp->getNRev().getDampingFrequency(), 7000.0f);
     EXPECT_EQ (p.dsp->getStrev().getoutputlpf(), 16000.0f);
@@ -159,14 +140,14 @@ TEST (PlateParaWnd, KnobsSendTheirValueAndShowItWithTheUnit)
 TEST (PlateParaWnd, EveryPresetReachesTheEngine)
 {
     PlateParaWnd p;
-    deliverMessages(); // the construction's own notifications first
+    testsupport::dispatchPendingMessages(); // the construction's own notifications first
     p.sliders[plateDryLevel].setValue (65.0, juce::sendNotificationSync);
 
     for (int row = 0; row < (int) platePresets.size(); ++row)
     {
         const auto& preset = platePresets[(size_t) row];
         p.presetList.selectRow (row);
-        deliverMessages();
+        testsupport::dispatchPendingMessages();
         const int algorithm = (int) preset.values[plateAlgorithm];
 
         EXPECT_EQ (p.algorithmList.getLastRowSelected(), algorithm) << preset.name;
@@ -182,7 +163,7 @@ TEST (PlateParaWnd, EveryPresetReachesTheEngine)
         EXPECT_EQ (pending (p, plateDryLevel), 65.0f) << preset.name;
         EXPECT_EQ (pending (p, plateWetLevel), 35.0f) << preset.name;
 
-        runOneBlock (p);
+        testsupport::runSilentBlock (p);
         EXPECT_EQ (p.dsp->getModel(), modelOf (p, algorithm)) << preset.name;
         EXPECT_FLOAT_EQ (p.dsp->getStrev().getrt60(), preset.values[plateDecay]) << preset.name;
         EXPECT_EQ (p.dsp->getNRevB().getDampingFrequency(), preset.values[plateDampen]) << preset.name;
@@ -226,7 +207,7 @@ TEST (PlateParaWnd, FoilTrayAfterATankMutesTheTank)
     p.presetList.selectRow (4);
     EXPECT_EQ (p.presetModel.items[4], "Foil Tray");
     EXPECT_EQ (p.algorithmList.getLastRowSelected(), (int) plateSimple);
-    runOneBlock (p);
+    testsupport::runSilentBlock (p);
     EXPECT_EQ (p.dsp->getModel(), &p.dsp->getNRev());
     const auto& tank = p.dsp->getStrev().tankdelay1;
     for (int i = 0; i < tank.length; ++i)
@@ -240,19 +221,19 @@ TEST (PlateParaWnd, AlgorithmRowsSendTheirNumber)
     {
         p.algorithmList.selectRow (row);
         EXPECT_EQ (pending (p, plateAlgorithm), (float) row);
-        runOneBlock (p);
+        testsupport::runSilentBlock (p);
         EXPECT_EQ (p.dsp->getModel(), modelOf (p, row));
     }
     p.algorithmList.deselectAllRows();
     EXPECT_EQ (pending (p, plateAlgorithm), -1.0f);
-    runOneBlock (p);
+    testsupport::runSilentBlock (p);
     EXPECT_EQ (p.dsp->getModel(), modelOf (p, 1)); // unchanged
 }
 
 TEST (PlateParaWnd, ForeignListsAreIgnored)
 {
     PlateParaWnd p;
-    deliverMessages();
+    testsupport::dispatchPendingMessages();
     juce::ListBox otherList;
     p.onListSelection (2, &otherList);
 
@@ -326,7 +307,7 @@ TEST (PlateParaWnd, DialogScreenshotAndPersistence)
     PlateParaWnd p;
     p.presetList.selectRow (6); // "Narrow Tank"
     p.sliders[plateDryLevel].setValue (60.0, juce::sendNotificationSync);
-    deliverMessages();
+    testsupport::dispatchPendingMessages();
 
     auto open = [&p]
     {
@@ -354,19 +335,9 @@ TEST (PlateParaWnd, DialogScreenshotAndPersistence)
 
         if (opening == 0)
         {
-            const auto image = dialog->createComponentSnapshot (dialog->getLocalBounds(), true, 1.0f);
+            const auto image = testsupport::savePanelSnapshot (*dialog, "PlateParaWnd-dialog");
             ASSERT_GE (image.getWidth(), 338);
             ASSERT_GE (image.getHeight(), 560);
-            const auto dir = juce::File (ZUN_ARTEFACT_DIR);
-            ASSERT_TRUE (dir.createDirectory());
-            const auto file = dir.getChildFile ("PlateParaWnd-dialog.png");
-            file.deleteFile();
-            {
-                juce::FileOutputStream stream (file);
-                ASSERT_TRUE (stream.openedOk());
-                ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, stream));
-            }
-            EXPECT_GT (file.getSize(), 0);
 
             // The panel inside the dialog: its outline, the selected rows light blue.
             const auto origin = p.getBoundsInParent().getPosition() + dialog->getLocalPoint (p.getParentComponent(), juce::Point<int>());

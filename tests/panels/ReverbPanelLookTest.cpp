@@ -64,30 +64,6 @@ TEST (ReverbPanelLook, SlidersTakeTheParameterRangeAndTheirStyle)
     EXPECT_EQ (&knob.getLookAndFeel(), &juce::LookAndFeel::getDefaultLookAndFeel());
 }
 
-TEST (ReverbPanelLook, ARowShowsNameKnobAndFormattedValue)
-{
-    const ReverbParameter spin { 13, "Spin", "spin", 0.0f, 10.0f, "Hz" };
-    juce::Component parent;
-    juce::Label name, value;
-    juce::Slider knob;
-    juce::LookAndFeel_V3 knobLook;
-
-    setUpRow (parent, name, knob, value, spin, SliderKind::knob, ValueFormat::twoDecimals, 3.3f, nullptr, &knobLook);
-    EXPECT_EQ (name.getText(), "Spin");
-    EXPECT_EQ (value.getText(), "3.30Hz");
-    EXPECT_DOUBLE_EQ (knob.getInterval(), 0.01);
-    EXPECT_EQ (name.findColour (juce::Label::textColourId), juce::Colour (0xffffffff));
-    EXPECT_EQ (value.findColour (juce::Label::textColourId), juce::Colour (0xffadff2f));
-    EXPECT_EQ (value.getJustificationType(), juce::Justification::centred);
-    EXPECT_FLOAT_EQ (value.getFont().getHeight(), 13.0f);
-    for (juce::Component* c : { (juce::Component*) &name, (juce::Component*) &knob, (juce::Component*) &value })
-    {
-        EXPECT_EQ (c->getParentComponent(), &parent);
-        EXPECT_TRUE (c->isVisible());
-    }
-    knob.setLookAndFeel (nullptr);
-}
-
 TEST (ReverbPanelLook, SelectedRowIsMinusOneWithoutASelection)
 {
     juce::Component parent;
@@ -195,6 +171,16 @@ TEST (ReverbPanelLook, RowTableBuildsPlacesAndWiresEveryRow)
     EXPECT_EQ (p.names[rowsLevel].getText(), "mix") << "the caption replaces the name";
     EXPECT_EQ (p.names[rowsSpin].getText(), "Spin");
     EXPECT_EQ (p.values[rowsSpin].getText(), "3.30Hz");
+    EXPECT_DOUBLE_EQ (p.sliders[rowsSpin].getInterval(), 0.01);
+    EXPECT_EQ (p.names[rowsSpin].findColour (juce::Label::textColourId), juce::Colour (0xffffffff));
+    EXPECT_EQ (p.values[rowsSpin].findColour (juce::Label::textColourId), juce::Colour (0xffadff2f));
+    EXPECT_EQ (p.values[rowsSpin].getJustificationType(), juce::Justification::centred);
+    EXPECT_FLOAT_EQ (p.values[rowsSpin].getFont().getHeight(), 13.0f);
+    for (juce::Component* c : { (juce::Component*) &p.names[rowsSpin], (juce::Component*) &p.sliders[rowsSpin], (juce::Component*) &p.values[rowsSpin] })
+    {
+        EXPECT_EQ (c->getParentComponent(), &p);
+        EXPECT_TRUE (c->isVisible());
+    }
     EXPECT_EQ (&p.sliders[rowsSpin].getLookAndFeel(), &p.look);
     EXPECT_EQ (p.sliders[rowsHidden].getParentComponent(), nullptr) << "hidden rows are set up, not shown";
     EXPECT_EQ (p.values[rowsHidden].getText(), "30%");

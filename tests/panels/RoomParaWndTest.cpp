@@ -1,6 +1,8 @@
 // The room panel driven as a user would, without showing it, except for its
 // screenshot.
 #include "panels/RoomParaWnd.h"
+#include "support/PanelSnapshot.h"
+#include "support/SilentBlock.h"
 
 #include "effects/RoomPresets.h"
 
@@ -12,14 +14,6 @@
 namespace
 {
 float pending (RoomParaWnd& p, std::uint32_t i) { return p.dsp->getPendingParameter (i); }
-
-void runOneBlock (RoomParaWnd& p)
-{
-    std::vector<float> l (1024), r (1024), ol (1024), or_ (1024);
-    float* in[2] { l.data(), r.data() };
-    float* out[2] { ol.data(), or_.data() };
-    p.processStage (in, out);
-}
 
 juce::String valueText (RoomParaWnd& p, std::uint32_t i) { return p.valueLabels[i].getText(); }
 
@@ -64,7 +58,7 @@ TEST (RoomParaWnd, StartsOnMediumClearRoomWithTheDefaultLevels)
     for (auto [i, text] : labels)
         EXPECT_EQ (valueText (p, i), juce::String (text)) << roomParameters[i].name;
 
-    runOneBlock (p);
+    testsupport::runSilentBlock (p);
     EXPECT_FLOAT_EQ (p.dsp->getLate().sizefactor, 1.2f);
     EXPECT_FLOAT_EQ (p.dsp->getLate().rt60, 0.4f);
 }
@@ -83,7 +77,7 @@ TEST (RoomParaWnd, EveryPresetReachesTheEngine)
             choose (p, bank, preset);
             const auto& chosen = roomBanks[(std::size_t) bank].presets[(std::size_t) preset];
             ASSERT_EQ (p.presetModel.items[preset], juce::String (chosen.name));
-            runOneBlock (p);
+            testsupport::runSilentBlock (p);
 
             for (std::uint32_t i = roomSize; i < numRoomParameters; ++i)
             {
@@ -227,20 +221,9 @@ TEST (RoomParaWnd, IsTheDispatchersStageAndTakesTheRate)
 TEST (RoomParaWnd, Screenshot)
 {
     RoomParaWnd p;
-    const auto image = p.createComponentSnapshot (p.getLocalBounds(), true, 1.0f);
+    const auto image = testsupport::savePanelSnapshot (p, "RoomParaWnd");
     ASSERT_EQ (image.getWidth(), 338);
     ASSERT_EQ (image.getHeight(), 560);
-
-    const auto dir = juce::File (ZUN_ARTEFACT_DIR);
-    ASSERT_TRUE (dir.createDirectory());
-    const auto file = dir.getChildFile ("RoomParaWnd.png");
-    file.deleteFile();
-    {
-        juce::FileOutputStream stream (file);
-        ASSERT_TRUE (stream.openedOk());
-        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, stream));
-    }
-    EXPECT_GT (file.getSize(), 0);
 
     // Outline and background.
     const auto background = p.getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);

@@ -29,6 +29,16 @@ inline bool pumpMessagesUntil (const std::function<bool()>& done, int timeoutMs)
     return true;
 }
 
+/** Dispatches the messages waiting, and those they post, until none is left
+    (or, should messages keep posting others, ten thousand have run): what the
+    loop does with the sliders' asynchronous notifications, for instance. */
+inline void dispatchPendingMessages()
+{
+    for (int n = 0; n < 10000 && juce::dispatchNextMessageOnSystemQueue (true); ++n)
+    {
+    }
+}
+
 /** Dispatches every message posted so far, and those they post, for about ms. */
 inline void pumpMessagesFor (int ms)
 {

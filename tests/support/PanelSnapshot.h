@@ -7,6 +7,7 @@
 
 namespace testsupport
 {
+/** The whole component, painted once; the picture is kept as <name>.png. */
 inline juce::Image savePanelSnapshot (juce::Component& panel, const juce::String& name)
 {
     const auto image = panel.createComponentSnapshot (panel.getLocalBounds(), true, 1.0f);
@@ -14,9 +15,12 @@ inline juce::Image savePanelSnapshot (juce::Component& panel, const juce::String
     EXPECT_TRUE (dir.createDirectory());
     const auto file = dir.getChildFile (name + ".png");
     file.deleteFile();
-    juce::FileOutputStream stream (file);
-    EXPECT_TRUE (stream.openedOk());
-    EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (image, stream));
+    {
+        juce::FileOutputStream stream (file);
+        EXPECT_TRUE (stream.openedOk());
+        EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (image, stream));
+    }
+    EXPECT_GT (file.getSize(), 0) << name;
     return image;
 }
 } // namespace testsupport
