@@ -563,7 +563,7 @@ TEST (ProcessingStepRealtime, SlowPeerAndDisconnectsNeverHoldTheStep)
         disconnecting = true;
         mc.connectClicked(); // disconnects while the steps keep sending
         disconnecting = false;
-        dispatchPendingMessages();
+        testsupport::dispatchPendingMessages();
 
         // The program closed its end: the reader gets the rest, then the end.
         streams.push_back (reader->finish());
@@ -572,7 +572,7 @@ TEST (ProcessingStepRealtime, SlowPeerAndDisconnectsNeverHoldTheStep)
 
     stop = true;
     runner.join();
-    dispatchPendingMessages();
+    testsupport::dispatchPendingMessages();
     probe.talkToggle().setToggleState (false, juce::sendNotificationSync);
 
     const int ran = done;
