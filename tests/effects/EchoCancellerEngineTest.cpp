@@ -328,3 +328,30 @@ TEST (EchoCanceller, EchoReturnLossEnhancement)
     EXPECT_GE (erle, 15.0);
     EXPECT_EQ (engine.getReferenceResyncs(), 0);
 }
+
+// One NaN or infinite input sample must not stay in the pre-AEC high-pass:
+// it passes the chain once, and the blocks after it are finite again.
+TEST (EchoCanceller, ANonFiniteInputSampleLeavesThePreAecChain)
+{
+    for (float bad : { std::nanf (""), INFINITY, -INFINITY })
+    {
+        EchoCancellerEngine engine (48000.0);
+        engine.setAecEnabled (false); // the chain's output is the stage's output
+        std::mt19937 rng (5);
+        std::uniform_real_distribution<float> u (-0.5f, 0.5f);
+        Stereo in, out;
+        bool finite = true;
+        for (int block = 0; block < 4; ++block)
+        {
+            for (int i = 0; i < 1024; ++i)
+                in.l[(size_t) i] = in.r[(size_t) i] = u (rng);
+            if (block == 0)
+                in.l[100] = in.r[100] = bad;
+            engine.process (in.ptr, out.ptr);
+            if (block >= 2)
+                for (int i = 0; i < 1024; ++i)
+                    finite = finite && std::isfinite (out.l[(size_t) i]) && std::isfinite (out.r[(size_t) i]);
+        }
+        EXPECT_TRUE (finite) << bad;
+    }
+}

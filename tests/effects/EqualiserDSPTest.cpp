@@ -70,7 +70,7 @@ TEST (EqualiserDSP, ValuesAreHeldToThePanelLimits)
     EqualiserDSP e;
     e.setBand (0, 30000.0, 40.0, 0.0);
     e.setBand (1, 5.0, -99.0, -1.0);
-    e.setParameter (eqBand3Gain, std::nanf (""));
+    e.setParameter (eqBand3Gain, -99.0f);
     signals::render (e, signals::silence (1024));
     EXPECT_EQ (e.getDesignValue (eqBand1Frequency), 20000.0f);
     EXPECT_EQ (e.getDesignValue (eqBand1Gain), 15.0f);

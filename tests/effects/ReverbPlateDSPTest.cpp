@@ -200,9 +200,9 @@ TEST (ReverbPlateDSP, WidthAndPredelayReachAllThreeModels)
     e.setParameter (platePredelay, 250.0f); // beyond the table: the room reserved for 100 ms
     applyNow (e);
     EXPECT_EQ (e.getPredelaySamples(), 4800);
-    e.setParameter (platePredelay, NAN);
+    e.setParameter (platePredelay, NAN); // refused: the last finite value stays
     applyNow (e);
-    EXPECT_EQ (e.getPredelaySamples(), 4);
+    EXPECT_EQ (e.getPredelaySamples(), 4800);
 }
 
 // The predelay delays the model's output, whichever model renders, and a
