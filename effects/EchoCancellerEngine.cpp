@@ -206,20 +206,34 @@ void EchoCancellerEngine::process (float* const* inputs, float* const* outputs)
         return;
     }
 
-    // Where the reference for this block starts: the far-end sample that was
-    // played while the block's first frame was captured. Echoes arrive later
-    // than that, which the canceller's filter covers.
-    const auto written = rings[0].written();
-    const auto lag = (std::uint64_t) std::max (captureBacklog.load(), blockSize);
-    const auto expected = written > lag ? written - lag : 0;
-    const auto drift = readPosition > expected ? readPosition - expected : expected - readPosition;
+    // The same block a second time (the stage chosen in both slots): its
+    // reference window again, not the next one.
+    const auto block = announcedBlocks.load (std::memory_order_relaxed);
+    const bool sameBlock = readerPlaced && block != 0 && block == lastRunBlock;
+    lastRunBlock = block;
 
-    if (! readerPlaced || drift > (std::uint64_t) resyncTolerance)
+    if (sameBlock)
     {
-        if (readerPlaced)
-            ++resyncs;
-        readPosition = expected;
-        readerPlaced = true;
+        readPosition = blockReferenceStart;
+    }
+    else
+    {
+        // Where the reference for this block starts: the far-end sample that
+        // was played while the block's first frame was captured. Echoes arrive
+        // later than that, which the canceller's filter covers.
+        const auto written = rings[0].written();
+        const auto lag = (std::uint64_t) std::max (captureBacklog.load(), blockSize);
+        const auto expected = written > lag ? written - lag : 0;
+        const auto drift = readPosition > expected ? readPosition - expected : expected - readPosition;
+
+        if (! readerPlaced || drift > (std::uint64_t) resyncTolerance)
+        {
+            if (readerPlaced)
+                ++resyncs;
+            readPosition = expected;
+            readerPlaced = true;
+        }
+        blockReferenceStart = readPosition;
     }
 
     const std::lock_guard<std::mutex> sl (lock);

@@ -74,10 +74,21 @@ public:
 
     /** [processing thread, before process] Frames that were queued from the
         capture device when this block was taken, this block included; 0 when
-        the block does not come from a capture device. */
-    void setCaptureBacklog (int frames) noexcept { captureBacklog = frames; }
+        the block does not come from a capture device.
 
-    /** [processing thread] One 1024-frame block; may overwrite the inputs. */
+        Called once per block before any stage runs, so it also marks a new
+        block: the engine chosen in two slots runs twice on one block, and both
+        runs cancel against that block's reference window. */
+    void setCaptureBacklog (int frames) noexcept
+    {
+        captureBacklog = frames;
+        announcedBlocks.store (announcedBlocks.load (std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    }
+
+    /** [processing thread] One 1024-frame block; may overwrite the inputs.
+        A second run after the same setCaptureBacklog call reads the same
+        reference window as the first; without those calls every run is a
+        block of its own. */
     void process (float* const* inputs, float* const* outputs);
 
     //==============================================================================
@@ -85,6 +96,8 @@ public:
     int getReferenceResyncs() const noexcept { return resyncs.load(); }
     /** [processing thread] Reference samples of the last block that were real. */
     int getLastReferenceSamples() const noexcept { return lastReferenceSamples; }
+    /** [processing thread] Absolute far-end index the last run's reference started at. */
+    std::uint64_t getLastReferenceStart() const noexcept { return blockReferenceStart; }
     const FarEndRing& getFarEndRing (int channel) const noexcept { return rings[(size_t) channel]; }
     const preaec_chain& getChain (int channel) const noexcept { return chains[(size_t) channel]; }
 
@@ -126,6 +139,9 @@ private:
     std::atomic<int> captureBacklog { 0 };
     bool readerPlaced = false;
     std::uint64_t readPosition = 0;
+    std::uint64_t blockReferenceStart = 0; // where this block's window starts
+    std::atomic<std::uint64_t> announcedBlocks { 0 }; // setCaptureBacklog calls
+    std::uint64_t lastRunBlock = 0; // announcedBlocks at the last cancelling run
     int lastReferenceSamples = 0;
     std::atomic<int> resyncs { 0 };
     std::array<std::int16_t, blockSize + 16> nearFrame {};

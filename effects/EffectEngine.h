@@ -25,7 +25,8 @@ public:
 
     virtual ~EffectEngine() = default;
 
-    /** [message thread] Takes effect at the start of the next block. */
+    /** [message thread] Takes effect at the start of the next block. A NaN or
+        infinite value is ignored: the last finite one stays. */
     void setParameter (std::uint32_t index, float value) noexcept { parameters.set (index, value); }
 
     float getPendingParameter (std::uint32_t index) const noexcept { return parameters.getPending (index); }

@@ -27,6 +27,14 @@ constexpr double eqMaxFrequency = 20000.0; // Hz
 constexpr double eqMinGain = -30.0; // dB
 constexpr double eqMaxGain = 15.0; // dB
 constexpr double eqMinBandwidth = 0.1; // octaves
+// The widest band the engine, the panel's field and its curve take. Wider, the
+// float design puts a pole on or outside the unit circle: alpha grows as
+// 2^(bandwidth / 2), so a2 = (1 - alpha / A) / (1 + alpha / A) rounds to -1.
+// Searched over the rates 8000 .. 192000 Hz, centres 20 .. 20000 Hz and gains
+// -30 .. +15 dB: the poles nearest the circle belong to centres near 20 Hz at
+// the highest rates and -30 dB; they reach it at about 23 octaves, and at 16
+// octaves still keep 3e-7 (five float steps of 2^-24) from it.
+constexpr double eqMaxBandwidth = 16.0; // octaves
 
 /** The lowest rate a design accepts. */
 constexpr float eqMinDesignRate = 8000.0f; // Hz
@@ -39,9 +47,10 @@ void eq_filter_init (eq_filter* filter);
     otherwise stores fs and the coefficients and returns 0. The state is kept,
     so a re-design carries the history on.
 
-    Hazard: a centre at or past Nyquist, or a bandwidth of 0 or below, puts the
-    poles on or outside the unit circle. The centre is designed at no more than
-    eq_max_design_frequency (fs); bandwidths are the caller's to bound. */
+    Hazard: a centre at or past Nyquist, or a bandwidth of 0 or below or past
+    eqMaxBandwidth, puts the poles on or outside the unit circle. The centre is
+    designed at no more than eq_max_design_frequency (fs); bandwidths are the
+    caller's to bound. */
 int eq_filter_design (eq_filter* filter, float fs, float freqHz, float gainDb, float bandwidthOct);
 
 /** One step of the difference equation; 0 for a null record. A non-finite

@@ -3,17 +3,18 @@
 #include <algorithm>
 
 // Ranges are the panel's: what its mouse keeps to, and what typed values are
-// held to. The bandwidth's upper end only keeps the design's arithmetic finite.
+// held to. The bandwidth's upper end keeps the design's poles inside the unit
+// circle (see eqMaxBandwidth).
 const std::array<ReverbParameter, numEqParameters> eqParameters { {
     { 0, "Band 1 Frequency", "band1_frequency", 20.0f, 20000.0f, "Hz" },
     { 1, "Band 1 Gain", "band1_gain", -30.0f, 15.0f, "dB" },
-    { 2, "Band 1 Bandwidth", "band1_bandwidth", 0.1f, 100.0f, "oct" },
+    { 2, "Band 1 Bandwidth", "band1_bandwidth", (float) eqMinBandwidth, (float) eqMaxBandwidth, "oct" },
     { 3, "Band 2 Frequency", "band2_frequency", 20.0f, 20000.0f, "Hz" },
     { 4, "Band 2 Gain", "band2_gain", -30.0f, 15.0f, "dB" },
-    { 5, "Band 2 Bandwidth", "band2_bandwidth", 0.1f, 100.0f, "oct" },
+    { 5, "Band 2 Bandwidth", "band2_bandwidth", (float) eqMinBandwidth, (float) eqMaxBandwidth, "oct" },
     { 6, "Band 3 Frequency", "band3_frequency", 20.0f, 20000.0f, "Hz" },
     { 7, "Band 3 Gain", "band3_gain", -30.0f, 15.0f, "dB" },
-    { 8, "Band 3 Bandwidth", "band3_bandwidth", 0.1f, 100.0f, "oct" },
+    { 8, "Band 3 Bandwidth", "band3_bandwidth", (float) eqMinBandwidth, (float) eqMaxBandwidth, "oct" },
 } };
 
 // Band k at k^3 x 505 + 125 Hz: 125, 630, 4165 Hz; flat; 0.8 octave.

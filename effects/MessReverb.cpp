@@ -168,11 +168,16 @@ inline float delay (mess_multitap_delay& d, float x)
     return y;
 }
 
-// A position at or past the length bypasses the line and freezes there until
-// the length grows past it again.
+// A position past the length bypasses the line and freezes there until the
+// length reaches it again. A position equal to the length still runs the line
+// and wraps to 0, so a length of 0 or 1 delays by one sample.
+//
+// Hazard: a position at the capacity would write one past the buffer. The
+// position never gets there (it wraps below a length of at most the capacity),
+// but a record set up by hand could hold one, and is bypassed instead.
 inline float predelay (mess_delay& d, float x)
 {
-    if (d.position < 0 || d.position >= d.length)
+    if (d.position < 0 || d.position > d.length || d.position >= messDelayCapacity)
         return x;
     const float y = d.buffer[d.position];
     d.buffer[d.position] = rvb::flush (x);

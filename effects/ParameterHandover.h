@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 
 /** The lock-free way every effect takes its parameters from the panel.
@@ -10,9 +11,11 @@
     values until the processing thread starts its next block and calls
     applyChanged, which hands every value that differs from the one last
     applied to the engine, in index order (so a later index can rely on an
-    earlier one being in place). A NaN on either side counts as a change, so a
-    NaN is handed over on every block. The applied values start at -1, so the
-    first block applies every default.
+    earlier one being in place). The first block applies every value, whatever
+    it is, -1 included.
+
+    A NaN or infinite value is refused where it comes in: the last finite value
+    stays pending, so no engine ever sees one and none is poisoned by it.
 
     Each pending value is a lock-free atomic float, written and read whole with
     relaxed ordering: the values are independent of each other, and a value
@@ -37,10 +40,11 @@ public:
     ParameterHandover (const ParameterHandover&) = delete;
     ParameterHandover& operator= (const ParameterHandover&) = delete;
 
-    /** [message thread] An index past the table is ignored. */
+    /** [message thread] An index past the table, and a NaN or infinite
+        value, are ignored. */
     void set (std::uint32_t index, float value) noexcept
     {
-        if (index < NumParameters)
+        if (index < NumParameters && std::isfinite (value))
             pending[index].store (value, std::memory_order_relaxed);
     }
 
@@ -65,8 +69,8 @@ public:
     }
 
     /** [processing thread, at the start of a block] Calls apply (index, value)
-        for every changed parameter, in index order, after recording it as
-        applied. */
+        for every parameter that no block has applied yet or that changed, in
+        index order, after recording it as applied. */
     template <typename Apply>
     void applyChanged (Apply&& apply)
     {
@@ -74,8 +78,9 @@ public:
         {
             const float value = pending[i].load (std::memory_order_relaxed);
 
-            // Written this way round, a NaN on either side counts as a change.
-            if (! (value == applied[i]))
+            // The applied value's start of -1 is only a placeholder: a value of
+            // -1 waiting for the first block must still be handed over.
+            if (! everApplied[i] || value != applied[i])
             {
                 applied[i] = value;
                 everApplied[i] = true;

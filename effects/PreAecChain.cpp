@@ -35,6 +35,10 @@ float preaec_highpass_process (preaec_highpass& hp, float x)
     const float y = hp.b0 * x + hp.b1 * hp.x1 + hp.a1 * hp.y1;
     hp.x1 = x;
     hp.y1 = y;
+    // One NaN or infinite input would otherwise stay in the recursion and make
+    // every later output NaN; the filter starts again from rest instead.
+    if (! std::isfinite (y))
+        hp.x1 = hp.y1 = 0.0f;
     return y;
 }
 

@@ -51,6 +51,8 @@ struct preaec_chain
 float preaec_db_to_gain (float db);
 
 void preaec_highpass_init (preaec_highpass& hp, float sampleRate, float cutoffHz);
+/** A NaN or infinite input comes out as it went in, but is not kept: the
+    state then restarts from 0. */
 float preaec_highpass_process (preaec_highpass& hp, float x);
 
 void preaec_gate_init (preaec_gate& gate, float thresholdDb, float sampleRate);

@@ -79,7 +79,8 @@ void ReverbEarefDSP::applyParameter (std::uint32_t index, float value)
             break;
 
         case earefSize:
-            early.setsizefactor (parameterRatio (value, 10.0));
+            // Past the table the lines would have to grow on this thread.
+            early.setsizefactor (parameterRatio (std::min (value, earefParameters[earefSize].maximum), 10.0));
             break;
         case earefWidth:
             early.setwidth (parameterRatio (value, 100.0));

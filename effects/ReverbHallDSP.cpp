@@ -1,5 +1,7 @@
 #include "effects/ReverbHallDSP.h"
 
+#include <algorithm>
+
 const std::array<ReverbParameter, numHallParameters> hallParameters { {
     { 0, "Dry Level", "dry_level", 0.0f, 100.0f, "%" },
     { 1, "Early Level", "early_level", 0.0f, 100.0f, "%" },
@@ -102,6 +104,9 @@ void ReverbHallDSP::applyParameter (std::uint32_t index, float v)
             break;
 
         case hallSize:
+            // Size, Predelay and Wander past the table would have the lines
+            // grow on this thread: they are held to the room reserved for them.
+            v = std::min (v, hallParameters[hallSize].maximum);
             early.setsizefactor (parameterRatio (v, 10.0));
             late.setsizefactor (parameterRatio (v, 80.0));
             break;
@@ -113,7 +118,7 @@ void ReverbHallDSP::applyParameter (std::uint32_t index, float v)
             break;
         }
         case hallPredelay:
-            late.setinitialdelayms (v < 0.1f ? 0.1f : v);
+            late.setinitialdelayms (v < 0.1f ? 0.1f : std::min (v, hallParameters[hallPredelay].maximum));
             break;
         case hallDiffuse:
         {
@@ -146,7 +151,7 @@ void ReverbHallDSP::applyParameter (std::uint32_t index, float v)
             late.setspin (v);
             break;
         case hallWander:
-            late.setwander (v);
+            late.setwander (std::min (v, hallParameters[hallWander].maximum));
             break;
         case hallDecay:
             late.setrt60 (v);

@@ -51,7 +51,10 @@ void PlatePredelay::clear() noexcept
 
 void PlatePredelay::process (float* l, float* r, std::uint32_t numFrames) noexcept
 {
-    if (delay <= 0)
+    // The line keeps recording at a delay of 0 as well (a Predelay below one
+    // sample, under 10 kHz): a delay raised later must find the recent past in
+    // it, not what it held when the delay last fell to 0.
+    if (left.empty())
         return;
     const auto size = (std::int32_t) left.size();
     for (std::uint32_t i = 0; i < numFrames; ++i)

@@ -119,7 +119,8 @@ public:
     std::int32_t getDelay() const noexcept { return delay; }
     std::int32_t getMaxDelay() const noexcept { return (std::int32_t) left.size() - 1; }
     void clear() noexcept;
-    /** Delays numFrames frames of both channels in place. */
+    /** Delays numFrames frames of both channels in place; at a delay of 0
+        they pass unchanged, and are still recorded. */
     void process (float* l, float* r, std::uint32_t numFrames) noexcept;
 
 private:

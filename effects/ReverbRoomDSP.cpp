@@ -134,7 +134,7 @@ double ReverbRoomDSP::bassBoostCap (double loopDecay, double chainDecay)
 void ReverbRoomDSP::updateBassBoost()
 {
     const double boost = bassBoostFor (getPendingParameter (roomLowBoost), getPendingParameter (roomDecay),
-                                       getPendingParameter (roomSize));
+                                       std::min (getPendingParameter (roomSize), roomParameters[roomSize].maximum));
 
     // The boosted low band goes round the loop with gain loopdecay x (1 + boost),
     // less what the chain's all-passes take off. With a small Size and a middle
@@ -168,7 +168,9 @@ void ReverbRoomDSP::applyParameter (std::uint32_t index, float value)
 
         case roomSize:
         {
-            const float factor = parameterRatio (value, 10.0);
+            // Size and Predelay past the table would have the late model's
+            // lines grow on this thread: they are held to the reserved room.
+            const float factor = std::min (parameterRatio (value, 10.0), largestSizeFactor);
             early.setsizefactor (factor);
             late.setsizefactor (factor);
             updateBassBoost();
@@ -181,7 +183,7 @@ void ReverbRoomDSP::applyParameter (std::uint32_t index, float value)
             break;
 
         case roomPredelay:
-            late.setinitialdelayms (value < minimumPredelayMs ? minimumPredelayMs : value);
+            late.setinitialdelayms (value < minimumPredelayMs ? minimumPredelayMs : std::min (value, largestPredelayMs));
             break;
 
         case roomDecay:

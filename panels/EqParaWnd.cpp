@@ -69,6 +69,7 @@ juce::String anchorLabel (double v)
 }
 
 double clampFrequency (double hz) { return std::min (eqMaxFrequency, std::max (eqMinFrequency, hz)); }
+double clampBandwidth (double octaves) { return std::min (eqMaxBandwidth, std::max (eqMinBandwidth, octaves)); }
 } // namespace
 
 //==============================================================================
@@ -164,8 +165,11 @@ void EqParaWnd::onGainEdited()
     const int b = selectedBand();
     if (b < 0)
         return;
-    // Held to the mouse's range: an unbounded gain overflows the design.
-    bands[(size_t) b].gain = std::min (eqMaxGain, std::max (eqMinGain, gainValue.getText().getDoubleValue()));
+    // Held to the mouse's range (an unbounded gain overflows the design), and
+    // the field shows the gain in use.
+    auto& band = bands[(size_t) b];
+    band.gain = std::min (eqMaxGain, std::max (eqMinGain, gainValue.getText().getDoubleValue()));
+    gainValue.setText (twoDecimals (band.gain), juce::dontSendNotification);
     updateBand (b);
 }
 
@@ -174,8 +178,11 @@ void EqParaWnd::onBandwidthEdited()
     const int b = selectedBand();
     if (b < 0)
         return;
-    // A bandwidth of 0 or below puts the poles outside the unit circle.
-    bands[(size_t) b].bandwidth = std::max (eqMinBandwidth, bandwidthValue.getText().getDoubleValue());
+    // A bandwidth of 0 or below, or past eqMaxBandwidth, puts the poles on or
+    // outside the unit circle; the field shows the bandwidth in use.
+    auto& band = bands[(size_t) b];
+    band.bandwidth = clampBandwidth (bandwidthValue.getText().getDoubleValue());
+    bandwidthValue.setText (twoDecimals (band.bandwidth), juce::dontSendNotification);
     updateBand (b);
 }
 
@@ -185,6 +192,8 @@ void EqParaWnd::updateBand (int b)
         return;
 
     auto& band = bands[(size_t) b];
+    // The curve is designed with the bandwidth the engine uses, however it was set.
+    band.bandwidth = clampBandwidth (band.bandwidth);
     eq_filter_design (&band.curveFilter, (float) sampleRate, (float) band.frequency, (float) band.gain,
                       (float) band.bandwidth);
     dsp.setBand (b, band.frequency, band.gain, band.bandwidth);
@@ -484,9 +493,7 @@ bool EqParaWnd::moveCentreTo (int b, juce::Point<int> position)
 void EqParaWnd::stepBandwidth (int b, bool widen, juce::Point<float> position)
 {
     auto& band = bands[(size_t) b];
-    band.bandwidth += widen ? bandwidthStep : -bandwidthStep;
-    if (band.bandwidth < eqMinBandwidth)
-        band.bandwidth = eqMinBandwidth;
+    band.bandwidth = clampBandwidth (band.bandwidth + (widen ? bandwidthStep : -bandwidthStep));
     bandwidthValue.setText (twoDecimals (band.bandwidth), juce::dontSendNotification);
     updateBand (b);
     lastDragPosition = position;

@@ -48,8 +48,9 @@ public:
     void showSelectedBand();
 
     /** Text-change handlers of the three value fields. Typed values are held
-        to the limits the mouse keeps to (20 .. 20000 Hz, -30 .. +15 dB, at
-        least 0.1 octave). */
+        to the limits the mouse keeps to (20 .. 20000 Hz, -30 .. +15 dB,
+        eqMinBandwidth .. eqMaxBandwidth octaves); the gain and bandwidth
+        fields then show the value in use. */
     void onFrequencyEdited();
     void onGainEdited();
     void onBandwidthEdited();

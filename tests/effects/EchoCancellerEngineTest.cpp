@@ -288,7 +288,6 @@ TEST (EchoCanceller, EchoReturnLossEnhancement)
 
     EchoCancellerEngine engine (rate);
     engine.setPreAecEnabled (false);
-    engine.setCaptureBacklog (1024);
 
     // The bare canceller on the same data, without the preprocessor.
     SpeexEchoState* bare = speex_echo_state_init_mc (512, EchoCancellerEngine::filterLengthFor (25, rate), 1, 1);
@@ -300,6 +299,7 @@ TEST (EchoCanceller, EchoReturnLossEnhancement)
     for (size_t b = 0; b + 1024 <= far.size(); b += 1024)
     {
         engine.feedFarEnd (far.data() + b, far.data() + b, 1024, rate);
+        engine.setCaptureBacklog (1024); // a new block, as the processing step tells it
         std::copy (echo.begin() + (long) b, echo.begin() + (long) b + 1024, in.l.begin());
         in.r = in.l;
         engine.process (in.ptr, out.ptr);
@@ -326,5 +326,75 @@ TEST (EchoCanceller, EchoReturnLossEnhancement)
     RecordProperty ("erle_db", std::to_string (erle));
     RecordProperty ("erle_without_preprocessor_db", std::to_string (bareErle));
     EXPECT_GE (erle, 15.0);
+    EXPECT_EQ (engine.getReferenceResyncs(), 0);
+}
+
+// One NaN or infinite input sample must not stay in the pre-AEC high-pass:
+// it passes the chain once, and the blocks after it are finite again.
+TEST (EchoCanceller, ANonFiniteInputSampleLeavesThePreAecChain)
+{
+    for (float bad : { std::nanf (""), INFINITY, -INFINITY })
+    {
+        EchoCancellerEngine engine (48000.0);
+        engine.setAecEnabled (false); // the chain's output is the stage's output
+        std::mt19937 rng (5);
+        std::uniform_real_distribution<float> u (-0.5f, 0.5f);
+        Stereo in, out;
+        bool finite = true;
+        for (int block = 0; block < 4; ++block)
+        {
+            for (int i = 0; i < 1024; ++i)
+                in.l[(size_t) i] = in.r[(size_t) i] = u (rng);
+            if (block == 0)
+                in.l[100] = in.r[100] = bad;
+            engine.process (in.ptr, out.ptr);
+            if (block >= 2)
+                for (int i = 0; i < 1024; ++i)
+                    finite = finite && std::isfinite (out.l[(size_t) i]) && std::isfinite (out.r[(size_t) i]);
+        }
+        EXPECT_TRUE (finite) << bad;
+    }
+}
+
+// "AEC" in both slots runs the one engine twice on each block, as the
+// dispatcher does (the first run's output becomes the second run's input).
+// Both runs cancel against the reference window of that block, and the reader
+// stays in step with the far end instead of being forced back every few blocks.
+TEST (EchoCanceller, BothSlotsReadTheReferenceWindowOfTheirBlock)
+{
+    EchoCancellerEngine engine (48000.0);
+    std::mt19937 rng (9);
+    std::uniform_real_distribution<float> u (-0.3f, 0.3f);
+    Block farL (1024), farR (1024);
+    Stereo in, out;
+
+    std::uint64_t previousStart = 0;
+    for (int step = 0; step < 40; ++step)
+    {
+        for (int i = 0; i < 1024; ++i)
+        {
+            farL[(size_t) i] = u (rng);
+            farR[(size_t) i] = u (rng);
+            in.l[(size_t) i] = u (rng);
+            in.r[(size_t) i] = u (rng);
+        }
+        engine.feedFarEnd (farL.data(), farR.data(), 1024, 48000.0);
+        engine.setCaptureBacklog (1024);
+
+        engine.process (in.ptr, out.ptr);
+        const auto first = engine.getLastReferenceStart();
+        in.l = out.l;
+        in.r = out.r;
+        engine.process (in.ptr, out.ptr);
+        in.l = out.l;
+        in.r = out.r;
+
+        ASSERT_EQ (engine.getLastReferenceStart(), first) << "step " << step;
+        if (step > 0)
+        {
+            ASSERT_EQ (first, previousStart + 1024) << "step " << step;
+        }
+        previousStart = first;
+    }
     EXPECT_EQ (engine.getReferenceResyncs(), 0);
 }

@@ -82,6 +82,6 @@ TEST (EffectEngine, PlainFieldEnginesTakeTheSameHandOver)
 
     e.events.clear();
     e.processBlock();
-    ASSERT_EQ (e.events.size(), 1u) << "NaN counts as changed on every block";
-    EXPECT_EQ (e.events[0].rfind ("apply 2=", 0), 0u);
+    EXPECT_TRUE (e.events.empty()) << "a NaN is refused: the default stays, applied once";
+    EXPECT_EQ (e.getPendingParameter (2), 30.0f);
 }

@@ -70,7 +70,7 @@ TEST (EqualiserDSP, ValuesAreHeldToThePanelLimits)
     EqualiserDSP e;
     e.setBand (0, 30000.0, 40.0, 0.0);
     e.setBand (1, 5.0, -99.0, -1.0);
-    e.setParameter (eqBand3Gain, std::nanf (""));
+    e.setParameter (eqBand3Gain, -99.0f);
     signals::render (e, signals::silence (1024));
     EXPECT_EQ (e.getDesignValue (eqBand1Frequency), 20000.0f);
     EXPECT_EQ (e.getDesignValue (eqBand1Gain), 15.0f);
@@ -139,3 +139,33 @@ INSTANTIATE_TEST_SUITE_P (LowRatesAndExtremes, EqualiserStability, ::testing::Va
                               return std::to_string ((int) c.rate) + "Hz_" + std::to_string ((int) c.freq) + "Hz_"
                                      + (c.gain < 0 ? "cut" : "boost") + "_bw" + bw;
                           });
+
+// The widest bandwidth the engine takes keeps every design's poles inside the
+// unit circle at every rate, centre and gain the panel allows; a wider typed
+// value is held to it (630 Hz, -30 dB, 52 octaves used to grow without bound).
+TEST (EqualiserDSP, TheWidestBandwidthStaysStable)
+{
+    EXPECT_EQ (eqParameters[eqBand1Bandwidth].maximum, (float) eqMaxBandwidth);
+    for (double rate : { 8000.0, 44100.0, 48000.0, 96000.0, 192000.0 })
+        for (float freq : { 20.0f, 21.5f, 630.0f, 20000.0f })
+            for (float gain : { -30.0f, -12.0f, 15.0f })
+            {
+                eq_filter f {};
+                ASSERT_EQ (eq_filter_design (&f, (float) rate, freq, gain, (float) eqMaxBandwidth), 0);
+                // Stable while |a2| < 1 and |a1| < 1 + a2.
+                EXPECT_LT (std::fabs ((double) f.a2), 1.0) << rate << " Hz, " << freq << " Hz, " << gain << " dB";
+                EXPECT_LT (std::fabs ((double) f.a1), 1.0 + (double) f.a2) << rate << " Hz, " << freq << " Hz, " << gain << " dB";
+            }
+
+    EqualiserDSP e;
+    e.setSampleRate (48000.0);
+    e.setBand (1, 630.0, -30.0, 52.0);
+    auto out = signals::render (e, signals::noise (48000, 2));
+    EXPECT_EQ (e.getDesignValue (eqBand2Bandwidth), (float) eqMaxBandwidth);
+    out = signals::render (e, signals::noise (48000 * 4, 3));
+    float peak = 0.0f;
+    for (float v : out.l)
+        peak = std::max (peak, std::fabs (v));
+    EXPECT_TRUE (std::isfinite (peak));
+    EXPECT_LT (peak, 10.0f);
+}

@@ -93,8 +93,8 @@ struct Noise
         return fail ("pre-delay length " + std::to_string (p.length));
     if (p.position < 0 || p.position > messDelayCapacity)
         return fail ("pre-delay position " + std::to_string (p.position));
-    // A position inside the line must lie below the length; one at or past
-    // it freezes (the line is bypassed) and is never written.
+    // A position up to the length runs the line (one equal to it wraps to 0);
+    // one past it freezes (the line is bypassed) and is never written.
     return ::testing::AssertionSuccess();
 }
 
@@ -432,7 +432,7 @@ TEST (MessReverb, EveryLengthStaysInsideItsBuffer)
                 b.l[i] = b.r[i] = noise.next();
             b.run (*st);
             ASSERT_TRUE (linesInBounds (*st)) << c.rate << " Hz, pre " << c.pre << ", size " << c.size << ", block " << k;
-            if (st->predelayLine.position < st->predelayLine.length)
+            if (st->predelayLine.position <= st->predelayLine.length)
             {
                 EXPECT_LT (st->predelayLine.position, messDelayCapacity);
             }
@@ -458,9 +458,26 @@ TEST (MessReverb, ProcessingStraightAfterInitStaysInBounds)
     }
 }
 
-TEST (MessReverb, APreDelayPositionAtItsLengthIsNeverWritten)
+// The pre-delay is bypassed only while its position lies past its length: a
+// position equal to the length runs the line and wraps to 0.
+TEST (MessReverb, APreDelayPositionAtItsLengthRunsTheLineAndWraps)
 {
-    // A position equal to a full-capacity length would write one past the buffer.
+    auto st = makeState (48000.0f);
+    mess_set_parameter (st.get(), messPre, 0.01f);
+    st->predelayRamp = st->sampleRate / 1000.0f * (st->predelay * 200.0f); // settled
+    Block b;
+    b.run (*st);
+    ASSERT_EQ (st->predelayLine.length, 96);
+
+    st->predelayLine.position = 96;
+    b.run (*st);
+    EXPECT_EQ (st->predelayLine.position, (kBlock - 1) % 96) << "wrapped at the first frame, then ran on";
+}
+
+TEST (MessReverb, APreDelayPositionAtTheCapacityIsNeverWritten)
+{
+    // The position wraps below a length of at most the capacity, so it never
+    // gets there; set by hand, it would write one past the buffer.
     auto st = makeState (48000.0f);
     mess_set_parameter (st.get(), messPre, 1.0f);
     st->predelayRamp = 48.0f * 200.0f; // settled on a target beyond the capacity
@@ -472,6 +489,33 @@ TEST (MessReverb, APreDelayPositionAtItsLengthIsNeverWritten)
     b.run (*st);
     EXPECT_EQ (st->predelayLine.length, messDelayCapacity);
     EXPECT_EQ (st->predelayLine.position, messDelayCapacity); // frozen: the line is bypassed
+}
+
+// A pre-delay length of 0 or 1 delays the tank's mono input by one sample: the
+// default "Pre" of 0 (length 0) sounds exactly like a length of 1.
+TEST (MessReverb, APreDelayOfZeroOrOneSampleDelaysByOne)
+{
+    auto none = makeState (48000.0f);
+    auto one = makeState (48000.0f);
+    mess_set_parameter (one.get(), messPre, 1.5f / 9600.0f); // 1.5 samples: length 1 once settled
+    Block a, b;
+    Noise noise;
+    for (int k = 0; k < 4; ++k)
+    {
+        for (int i = 0; i < kBlock; ++i)
+        {
+            a.l[i] = b.l[i] = noise.next();
+            a.r[i] = b.r[i] = noise.next();
+        }
+        a.run (*none);
+        b.run (*one);
+        ASSERT_EQ (none->predelayLine.length, 0);
+        ASSERT_TRUE (std::equal (std::begin (a.outL), std::end (a.outL), std::begin (b.outL))) << "block " << k;
+        ASSERT_TRUE (std::equal (std::begin (a.outR), std::end (a.outR), std::begin (b.outR))) << "block " << k;
+    }
+    EXPECT_EQ (one->predelayLine.length, 1);
+    EXPECT_EQ (none->predelayLine.position, 0);
+    EXPECT_NE (none->predelayLine.buffer[0], 0.0f) << "the last mono sample waits in the line";
 }
 
 TEST (MessReverb, PreBackAtZeroLeavesTheMonoPathUndelayed)

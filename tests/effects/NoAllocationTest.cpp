@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <memory>
 #include <thread>
+#include <vector>
 
 // The shared counter, by the names the tests below use.
 using allocationcounter::allocations;
@@ -221,4 +224,95 @@ TEST (NoAllocation, MessAndEqualiserChangesOnTheProcessingThread)
 
     EXPECT_EQ (allocations.load(), 0);
     EXPECT_EQ (mess->getState().size, 1.0f);
+}
+
+//==============================================================================
+// Values beyond a parameter's table come only through an engine's own
+// interface (the panels keep to the tables), but must not allocate either:
+// each engine holds them to the room it reserved when the rate was set.
+namespace
+{
+/** Far past both ends of a range, and past any length a line could hold. */
+std::vector<float> outOfTable (float minimum, float maximum)
+{
+    const float span = maximum - minimum;
+    return { maximum + 10.0f * span, minimum - 10.0f * span, 1.0e9f, -1.0e9f, maximum };
+}
+
+template <typename Engine, std::size_t N>
+int allocationsOutOfTable (Engine& engine, const std::array<ReverbParameter, N>& table,
+                           const std::array<float, N>& defaults, std::uint32_t& worst)
+{
+    const auto in = signals::noise (1024, 7);
+    auto out = signals::silence (1024);
+    const float* ins[2] { in.l.data(), in.r.data() };
+    float* outs[2] { out.l.data(), out.r.data() };
+    engine.process (ins, outs, 1024);
+
+    int total = 0;
+    std::thread processing ([&]
+                            {
+        for (std::uint32_t i = 0; i < N; ++i)
+        {
+            int here = 0;
+            for (float v : outOfTable (table[i].minimum, table[i].maximum))
+            {
+                engine.setParameter (i, v);
+                here += allocationcounter::countIn ([&] { engine.process (ins, outs, 1024); });
+            }
+            engine.setParameter (i, defaults[i]);
+            here += allocationcounter::countIn ([&] { engine.process (ins, outs, 1024); });
+            if (here > 0 && total == 0)
+                worst = i;
+            total += here;
+        } });
+    processing.join();
+    return total;
+}
+} // namespace
+
+TEST (NoAllocation, ValuesBeyondTheTablesOnTheProcessingThread)
+{
+    if (! ZUN_CAN_REPLACE_NEW)
+        GTEST_SKIP() << "this build owns operator new";
+    for (double rate : { 48000.0, 8000.0, 192000.0 })
+    {
+        std::uint32_t first = 0;
+        {
+            ReverbEarefDSP engine (rate);
+            EXPECT_EQ (allocationsOutOfTable (engine, earefParameters, earefDefaults, first), 0)
+                << "early, " << rate << " Hz, first at " << earefParameters[first].name;
+        }
+        // (The hall below 10 kHz is left out: there a Predelay inside the table
+        // already rounds to no delay and releases the late model's lines, see
+        // above.)
+        if (rate >= 10000.0)
+        {
+            ReverbHallDSP engine (rate);
+            EXPECT_EQ (allocationsOutOfTable (engine, hallParameters, hallDefaults, first), 0)
+                << "hall, " << rate << " Hz, first at " << hallParameters[first].name;
+        }
+        {
+            ReverbPlateDSP engine (rate);
+            EXPECT_EQ (allocationsOutOfTable (engine, plateParameters, plateDefaults, first), 0)
+                << "plate, " << rate << " Hz, first at " << plateParameters[first].name;
+        }
+        {
+            auto engine = std::make_unique<MessReverbDSP>();
+            engine->setSampleRate (rate);
+            EXPECT_EQ (allocationsOutOfTable (*engine, messParameters, messDefaults, first), 0)
+                << "mess, " << rate << " Hz, first at " << messParameters[first].name;
+        }
+        {
+            EqualiserDSP engine;
+            engine.setSampleRate (rate);
+            EXPECT_EQ (allocationsOutOfTable (engine, eqParameters, eqDefaults, first), 0)
+                << "EQ, " << rate << " Hz, first at " << eqParameters[first].name;
+        }
+        {
+            VoiceMorphEngine engine;
+            EXPECT_EQ (allocationsOutOfTable (engine, morphParameters, morphDefaults, first), 0)
+                << "morph, first at " << morphParameters[first].name;
+        }
+    }
 }

@@ -102,19 +102,21 @@ TEST (ReverbEngine, IndicesPastTheTableAreIgnored)
     EXPECT_EQ (e.getPendingParameter (4), 0.0f);
 }
 
-TEST (ReverbEngine, NaNCountsAsAChangeOnEveryBlock)
+TEST (ReverbEngine, NonFiniteValuesNeverReachTheEngine)
 {
     ProbeEngine e;
-    e.setParameter (2, std::numeric_limits<float>::quiet_NaN());
+    run (e);
+    e.setParameter (2, 7.0f);
+    run (e);
 
-    for (int block = 0; block < 3; ++block)
+    for (float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                       -std::numeric_limits<float>::infinity() })
     {
+        e.setParameter (2, bad);
         e.applied.clear();
         run (e);
-        const auto nanApplied = std::count_if (e.applied.begin(), e.applied.end(),
-                                               [] (auto& a)
-                                               { return a.first == 2 && std::isnan (a.second); });
-        EXPECT_EQ (nanApplied, 1) << "block " << block;
+        EXPECT_TRUE (e.applied.empty()) << bad;
+        EXPECT_EQ (e.getPendingParameter (2), 7.0f) << bad;
     }
 }
 

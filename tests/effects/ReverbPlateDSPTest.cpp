@@ -200,9 +200,9 @@ TEST (ReverbPlateDSP, WidthAndPredelayReachAllThreeModels)
     e.setParameter (platePredelay, 250.0f); // beyond the table: the room reserved for 100 ms
     applyNow (e);
     EXPECT_EQ (e.getPredelaySamples(), 4800);
-    e.setParameter (platePredelay, NAN);
+    e.setParameter (platePredelay, NAN); // refused: the last finite value stays
     applyNow (e);
-    EXPECT_EQ (e.getPredelaySamples(), 4);
+    EXPECT_EQ (e.getPredelaySamples(), 4800);
 }
 
 // The predelay delays the model's output, whichever model renders, and a
@@ -231,6 +231,29 @@ TEST (ReverbPlateDSP, PredelayDelaysTheWetPath)
         for (std::size_t i = 0; i < shift; ++i)
             ASSERT_EQ (later.l[i], 0.0f) << algorithm << " " << i;
     }
+}
+
+// Below 10 kHz a Predelay under one sample rounds to no delay. The line keeps
+// recording meanwhile, so a Predelay raised later delays the recent past: after
+// seconds of silence it plays silence, not the reverb of long ago.
+TEST (ReverbPlateDSP, APredelayRaisedAfterNoDelayPlaysTheRecentPast)
+{
+    constexpr double rate = 8000.0;
+    ReverbPlateDSP e (rate);
+    wetOnly (e);
+    e.setParameter (platePredelay, 100.0f);
+    render (e, noise (4096, 3)); // the line fills with reverb
+    e.setParameter (platePredelay, 0.0f);
+    applyNow (e);
+    ASSERT_EQ (e.getPredelaySamples(), 0);
+    render (e, noise (2048, 4));
+    const Stereo quiet = render (e, silence ((std::size_t) rate * 8)); // the tail dies away
+    ASSERT_LT (signals::rms (quiet.l, quiet.l.size() - 1024), 1.0e-6);
+
+    e.setParameter (platePredelay, 100.0f);
+    const Stereo after = render (e, silence (1024));
+    EXPECT_LT (signals::rms (after.l), 1.0e-6);
+    EXPECT_LT (signals::rms (after.r), 1.0e-6);
 }
 
 TEST (ReverbPlateDSP, DampenSetsTheTankOutputLowPass)

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <string>
 #include <thread>
 
 namespace
@@ -59,5 +60,47 @@ TEST (ReverbRoomNoAllocation, EveryParameterAtBothEndsOnTheProcessingThread)
         EXPECT_EQ (allocations.load(), 0) << rate << " Hz";
         EXPECT_FLOAT_EQ (engine.getLate().sizefactor, 2.99f);
         EXPECT_EQ (engine.getLate().initialdelay, (int) (63.7f * (float) rate / 1000.0f)) << rate << " Hz";
+    }
+}
+
+// Size above 32 m and Predelay above 100 ms come only through the engine's own
+// interface; they are held to the room reserved when the rate was set instead
+// of re-sizing the lines on the processing thread.
+TEST (ReverbRoomNoAllocation, ValuesBeyondTheTableOnTheProcessingThread)
+{
+    if (! allocationcounter::available)
+        GTEST_SKIP() << "this build owns operator new";
+    for (double rate : { 48000.0, 8000.0, 192000.0 })
+    {
+        ReverbRoomDSP engine (rate, quiet);
+        const auto in = signals::noise (1024, 4);
+        auto out = signals::silence (1024);
+        const float* ins[2] { in.l.data(), in.r.data() };
+        float* outs[2] { out.l.data(), out.r.data() };
+        engine.process (ins, outs, 1024);
+
+        std::string allocating;
+        std::thread processing ([&]
+                                {
+            for (std::uint32_t i = 0; i < numRoomParameters; ++i)
+            {
+                const auto& p = roomParameters[i];
+                const float span = p.maximum - p.minimum;
+                for (float v : { p.maximum + 10.0f * span, p.minimum - 10.0f * span, 1.0e9f, -1.0e9f, roomDefaults[i] })
+                {
+                    engine.setParameter (i, v);
+                    if (allocationcounter::countIn ([&] { engine.process (ins, outs, 1024); }) > 0)
+                        allocating += std::string (p.name) + " " + std::to_string (v) + "; ";
+                }
+            } });
+        processing.join();
+        EXPECT_EQ (allocating, "") << rate << " Hz";
+
+        // Held to the reserved room, and in use as such.
+        engine.setParameter (roomSize, 1000.0f);
+        engine.setParameter (roomPredelay, 1000.0f);
+        engine.process (ins, outs, 1024);
+        EXPECT_FLOAT_EQ (engine.getLate().sizefactor, ReverbRoomDSP::largestSizeFactor);
+        EXPECT_EQ (engine.getLate().initialdelay, (int) (ReverbRoomDSP::largestPredelayMs * (float) rate / 1000.0f)) << rate << " Hz";
     }
 }

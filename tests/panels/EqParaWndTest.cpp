@@ -92,13 +92,23 @@ TEST (EqParaWnd, TypedValuesAreHeldToTheMouseLimits)
         double expectedGain;
         const char* bandwidth;
         double expectedBandwidth;
+        const char* shownGain;
+        const char* shownBandwidth;
     };
-    for (const auto& c : { Case { "40", 15.0, "0", 0.1 }, Case { "-99", -30.0, "-1", 0.1 }, Case { "6", 6.0, "2.5", 2.5 } })
+    // Past eqMaxBandwidth the design's poles reach the unit circle (630 Hz,
+    // -30 dB, 52 octaves grew without bound), and past about 262 octaves the
+    // curve turned to NaN.
+    for (const auto& c : { Case { "40", 15.0, "0", 0.1, "15.00", "0.10" }, Case { "-99", -30.0, "-1", 0.1, "-30.00", "0.10" },
+                           Case { "6", 6.0, "2.5", 2.5, "6.00", "2.50" },
+                           Case { "-30", -30.0, "52", eqMaxBandwidth, "-30.00", "16.00" },
+                           Case { "15", 15.0, "300", eqMaxBandwidth, "15.00", "16.00" } })
     {
         type (p->gainValue, c.gain);
         type (p->bandwidthValue, c.bandwidth);
         EXPECT_EQ (p->bands[0].gain, c.expectedGain) << c.gain;
         EXPECT_EQ (p->bands[0].bandwidth, c.expectedBandwidth) << c.bandwidth;
+        EXPECT_EQ (p->gainValue.getText(), c.shownGain) << "the field shows the gain in use";
+        EXPECT_EQ (p->bandwidthValue.getText(), c.shownBandwidth) << "the field shows the bandwidth in use";
         EXPECT_EQ (pendingOf (*p, 0, 1), (float) c.expectedGain);
         EXPECT_EQ (pendingOf (*p, 0, 2), (float) c.expectedBandwidth);
         for (double v : p->bands[0].response)
