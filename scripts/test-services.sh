@@ -87,7 +87,12 @@ fi
 
 if ! jack_lsp >/dev/null 2>&1; then
     zun_jackd_log="/tmp/zun-jackd-$JACK_DEFAULT_SERVER.log"
-    jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 1024 -C 2 -P 2 >"$zun_jackd_log" 2>&1 &
+    # The server's dummy driver is the clock every recording runs by: like the
+    # program under test and the recorder, it goes before the machine's other
+    # work where the system allows it (as root it does; nice runs it as it is
+    # otherwise). Without real-time scheduling a starved server is late to
+    # every client and the recordings show it.
+    nice -n -10 jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 1024 -C 2 -P 2 >"$zun_jackd_log" 2>&1 &
     zun_service_pids+=($!)
     for _ in $(seq 300); do jack_lsp >/dev/null 2>&1 && break; kill -0 "$!" 2>/dev/null || break; sleep 0.1; done
     if ! jack_lsp >/dev/null 2>&1; then
