@@ -61,9 +61,12 @@ check_format || exit 1
 linker=()
 if command -v ld.lld >/dev/null; then linker=(-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld); fi
 
+# The options are given in full: scripts/run.sh configures the same release
+# folder without the tests, and the benchmark report with the benchmarks.
 configure() {   # dir, extra cmake args...
     local dir="$1"; shift
-    cmake -S "$here" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DZUN_BUILD_BENCH=OFF "${linker[@]}" "$@" >/dev/null
+    cmake -S "$here" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DZUN_BUILD_APP=ON -DZUN_BUILD_TESTS=ON -DZUN_BUILD_BENCH=OFF \
+        "${linker[@]}" "$@" >/dev/null
 }
 
 # Each stage's output also goes to a log of its own, and each ctest run writes a

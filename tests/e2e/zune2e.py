@@ -56,7 +56,13 @@ def arguments():
 
 
 def run(*args, check=True, timeout=30):
-    return subprocess.run(args, check=check, timeout=timeout, capture_output=True, text=True)
+    """Runs a command and returns what it printed; with check, a failure
+    raises with the command's own error output, which tells why."""
+    result = subprocess.run(args, timeout=timeout, capture_output=True, text=True)
+    if check and result.returncode != 0:
+        raise RuntimeError("%s exited with status %d: %s"
+                           % (" ".join(args), result.returncode, (result.stderr or result.stdout).strip()[-2000:]))
+    return result
 
 
 class Program:
@@ -240,7 +246,21 @@ class Program:
         and where the panel's content starts inside it."""
         title, width, height = PANELS[button]
         self.click(46 + 88 * (button % 4), 169 if button < 4 else 206)
-        dialog = wait_until(lambda: self.stable_window("^%s$" % title), timeout, "the %s dialog did not open" % title)
+
+        def opened():
+            # JUCE's first window for a dialog can stay a while at a size of
+            # its own on a busy machine before the dialog with its content
+            # replaces it: a window smaller than the panel is not taken.
+            dialog = self.stable_window("^%s$" % title)
+            if dialog is None:
+                return None
+            try:
+                w, h = self.window_geometry(dialog)
+            except RuntimeError:             # gone since: the next window comes
+                return None
+            return dialog if w >= width and h >= height else None
+
+        dialog = wait_until(opened, timeout, "the %s dialog did not open" % title)
         w, h = self.window_geometry(dialog)
         # The dialog draws its own title bar and border around the panel.
         border = (w - width) // 2
