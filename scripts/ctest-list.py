@@ -33,7 +33,7 @@ def main():
         values = {os.path.basename(t["command"][0]) for t in tests if t.get("command")}
     else:
         values = {t["name"] for t in tests}
-    for value in sorted(values):
+    for value in sorted(values):  # in the C locale's order, as comm reads it
         print(value)
 
 

@@ -88,14 +88,21 @@ stage() {   # name, command...
 }
 
 # A stage that runs in the background at the lowest priority, its output going
-# to its log alone; collect_stage waits for it and shows the log.
+# to its log alone; collect_stage waits for it and shows the log. SCHED_IDLE
+# (where the system has it) runs it only on time no other process wants, and
+# gives way at once to any that wakes; everything it starts inherits both.
 background_stages=()
 background_stage() {   # name, command...
     local name="$1"; shift
     local log
     log="$(log_of "$name")"
     echo "== $name: started in the background ($SECONDS s)"
-    ( nice -n 19 "$@" >"$log" 2>&1; echo $? >"$log.status" ) &
+    (
+        renice -n 19 -p "$BASHPID" >/dev/null 2>&1
+        chrt --idle -p 0 "$BASHPID" >/dev/null 2>&1
+        "$@" >"$log" 2>&1
+        echo $? >"$log.status"
+    ) &
     background_stages+=("$!")
 }
 collect_stage() {   # name
@@ -132,7 +139,7 @@ programs_of() {   # ctest selection...
 check_all_ran() {   # build dir, what, ctest selection...
     local dir="$1" what="$2"; shift 2
     local missing
-    missing=$(comm -23 <(ctest_list names "$builds/release" "$@") <(ctest_list names "$dir" "$@")) || return 1
+    missing=$(LC_ALL=C comm -23 <(ctest_list names "$builds/release" "$@") <(ctest_list names "$dir" "$@")) || return 1
     if [ -n "$missing" ]; then
         echo "== $(echo "$missing" | wc -l) test(s) of the release build did not run under $what:"
         echo "$missing" | head -50
