@@ -248,9 +248,10 @@ class Program:
         self.click(46 + 88 * (button % 4), 169 if button < 4 else 206)
 
         def opened():
-            # JUCE's first window for a dialog can stay a while at a size of
-            # its own on a busy machine before the dialog with its content
-            # replaces it: a window smaller than the panel is not taken.
+            # A window smaller than its panel is not the dialog as it opens:
+            # on a busy machine one has been seen to show at a size of its
+            # own, the panel cut off, where clicks at the panel's places
+            # would miss.
             dialog = self.stable_window("^%s$" % title)
             if dialog is None:
                 return None
@@ -260,7 +261,8 @@ class Program:
                 return None
             return dialog if w >= width and h >= height else None
 
-        dialog = wait_until(opened, timeout, "the %s dialog did not open" % title)
+        dialog = wait_until(opened, timeout, "the %s dialog did not open at its panel's size (%d x %d)"
+                            % (title, width, height))
         w, h = self.window_geometry(dialog)
         # The dialog draws its own title bar and border around the panel.
         border = (w - width) // 2
