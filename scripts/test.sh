@@ -91,19 +91,34 @@ stage() {   # name, command...
 # to its log alone; collect_stage waits for it and shows the log. SCHED_IDLE
 # (where the system has it) runs it only on time no other process wants, and
 # gives way at once to any that wakes; everything it starts inherits both.
+# Each runs in a process group of its own, which raise_background_stages puts
+# back to the ordinary priority once nothing needs to go first: on a machine
+# shared with other work a stage at the lowest priority would barely move.
 background_stages=()
 background_stage() {   # name, command...
     local name="$1"; shift
     local log
     log="$(log_of "$name")"
     echo "== $name: started in the background ($SECONDS s)"
+    set -m
     (
         renice -n 19 -p "$BASHPID" >/dev/null 2>&1
         chrt --idle -p 0 "$BASHPID" >/dev/null 2>&1
         "$@" >"$log" 2>&1
         echo $? >"$log.status"
     ) &
+    set +m
     background_stages+=("$!")
+}
+raise_background_stages() {
+    local group pid
+    for group in "${background_stages[@]}"; do
+        for pid in $(pgrep -g "$group"); do
+            chrt --other -p 0 "$pid" >/dev/null 2>&1
+            renice -n 0 -p "$pid" >/dev/null 2>&1
+        done
+    done
+    return 0
 }
 collect_stage() {   # name
     local name="$1" log
@@ -216,6 +231,7 @@ background_stage "AddressSanitizer + UndefinedBehaviorSanitizer build" asan_buil
 background_stage "ThreadSanitizer build" tsan_build
 stage "Release unit tests" release_unit_tests
 stage "Release end-to-end tests" release_e2e_tests
+raise_background_stages
 wait "${background_stages[@]}"
 collect_stage "AddressSanitizer + UndefinedBehaviorSanitizer build"
 collect_stage "ThreadSanitizer build"
