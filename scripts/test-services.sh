@@ -13,9 +13,11 @@ export JACK_DEFAULT_SERVER="${ZUN_JACK_NAME:-zuntest}"
 export JACK_NO_AUDIO_RESERVATION=1
 zun_service_pids=()
 
+# A service stopped by its signal reports it on wait; that is how it should
+# end, so a script under set -e that sourced this one keeps its own status.
 zun_stop_services() {
-    for pid in "${zun_service_pids[@]}"; do kill -TERM "$pid" 2>/dev/null; done
-    for pid in "${zun_service_pids[@]}"; do wait "$pid" 2>/dev/null; done
+    for pid in "${zun_service_pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
+    for pid in "${zun_service_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
 }
 trap zun_stop_services EXIT
 
