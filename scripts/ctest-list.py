@@ -3,13 +3,16 @@
 listing (ctest --show-only=json-v1):
 
     ctest-list.py programs BUILD [ctest selection...]   the test programs, one a line
-    ctest-list.py names BUILD [ctest selection...]      the test names, one a line
+    ctest-list.py counts BUILD [ctest selection...]     each program and how many tests it has there
 
 scripts/test.sh builds in the sanitizer builds only the programs that the
 release build lists for a selection (a label, say), and checks afterwards that
-every test the release build lists ran there too: a test program that a
-sanitizer build left out cannot then go unnoticed. GoogleTest's stand-ins for
-programs that were not built (NAME_NOT_BUILT) are left out of both lists."""
+every program ran there with as many tests as the release build lists: a test
+program that a sanitizer build left out cannot then go unnoticed. Tests are
+counted rather than named, since GoogleTest names some parameterised tests
+after their parameters' bytes, which differ from build to build. GoogleTest's
+stand-ins for programs that were not built (NAME_NOT_BUILT) are left out."""
+import collections
 import json
 import os
 import subprocess
@@ -25,16 +28,13 @@ def listing(build, selection):
 
 
 def main():
-    if len(sys.argv) < 3 or sys.argv[1] not in ("programs", "names"):
+    if len(sys.argv) < 3 or sys.argv[1] not in ("programs", "counts"):
         sys.exit(__doc__)
     what, build, selection = sys.argv[1], sys.argv[2], sys.argv[3:]
-    tests = listing(build, selection)
-    if what == "programs":
-        values = {os.path.basename(t["command"][0]) for t in tests if t.get("command")}
-    else:
-        values = {t["name"] for t in tests}
-    for value in sorted(values):  # in the C locale's order, as comm reads it
-        print(value)
+    counts = collections.Counter(os.path.basename(t["command"][0]) for t in listing(build, selection)
+                                 if t.get("command"))
+    for program in sorted(counts):
+        print(program if what == "programs" else "%s %d" % (program, counts[program]))
 
 
 if __name__ == "__main__":

@@ -149,17 +149,18 @@ programs_of() {   # ctest selection...
     ctest_list programs "$builds/release" "$@"
 }
 
-# Fails, naming them, when a test the release build lists for the selection
-# did not run in the given build.
+# Fails, naming them, when a program the release build lists for the
+# selection did not run in the given build with as many tests.
 check_all_ran() {   # build dir, what, ctest selection...
     local dir="$1" what="$2"; shift 2
-    local missing
-    missing=$(LC_ALL=C comm -23 <(ctest_list names "$builds/release" "$@") <(ctest_list names "$dir" "$@")) || return 1
-    if [ -n "$missing" ]; then
-        echo "== $(echo "$missing" | wc -l) test(s) of the release build did not run under $what:"
-        echo "$missing" | head -50
-        return 1
-    fi
+    local release there
+    release=$(ctest_list counts "$builds/release" "$@") || return 1
+    there=$(ctest_list counts "$dir" "$@") || return 1
+    [ "$release" = "$there" ] && return 0
+    echo "== the $what build did not run every test program of the release build with all its tests"
+    echo "   (program and number of tests; < release build, > $what build):"
+    diff <(echo "$release") <(echo "$there") | grep '^[<>]' | sed 's/^/   /'
+    return 1
 }
 
 summarise_failures() {
