@@ -15,7 +15,7 @@ if [ "${1:-}" = "--tests" ]; then
         googletest libgtest-dev libgmock-dev libbenchmark-dev
         xvfb openbox x11-utils x11-xserver-utils xdotool wmctrl imagemagick
         jackd2 jack-tools sox python3 python3-numpy iproute2 socat
-        clang-14 libclang-rt-14-dev
+        clang-14 libclang-rt-14-dev clang-format-14 lld
     )
 else
     packages+=(jackd2)

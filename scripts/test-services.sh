@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Starts what the GUI and audio tests need: a virtual display with a window
 # manager, and a JACK server on its dummy backend. Source it; it exports
-# DISPLAY and JACK_DEFAULT_SERVER and registers cleanup on exit.
+# DISPLAY and JACK_DEFAULT_SERVER and registers cleanup on exit. When a
+# service does not start it says which, shows the end of its log and returns
+# 1 (use it as: source scripts/test-services.sh || exit 1).
 #   ZUN_DISPLAY   display number (default :99)
 #   ZUN_JACK_NAME JACK server name (default zuntest)
 set -u
@@ -11,9 +13,11 @@ export JACK_DEFAULT_SERVER="${ZUN_JACK_NAME:-zuntest}"
 export JACK_NO_AUDIO_RESERVATION=1
 zun_service_pids=()
 
+# A service stopped by its signal reports it on wait; that is how it should
+# end, so a script under set -e that sourced this one keeps its own status.
 zun_stop_services() {
-    for pid in "${zun_service_pids[@]}"; do kill -TERM "$pid" 2>/dev/null; done
-    for pid in "${zun_service_pids[@]}"; do wait "$pid" 2>/dev/null; done
+    for pid in "${zun_service_pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
+    for pid in "${zun_service_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
 }
 trap zun_stop_services EXIT
 
@@ -51,20 +55,50 @@ zun_display_rate() {
     xrandr --output "$output" --mode "$name" >&2 || { echo "== the virtual display's mode $name could not be set" >&2; return 1; }
 }
 
+# Stops with one message, and status 1 from source, when a service does not
+# come up: every test that needs it would otherwise fail for a reason its own
+# output does not show.
+zun_service_failed() {   # what, log
+    echo "== FAILED: $1 did not start; the end of its log ($2):" >&2
+    tail -20 "$2" >&2
+    zun_stop_services
+    zun_service_pids=()
+}
+
 if ! xdpyinfo >/dev/null 2>&1; then
-    Xvfb "$DISPLAY" -screen 0 "${zun_display_width}x${zun_display_height}x24" -nolisten tcp -noreset >"/tmp/zun-xvfb${DISPLAY#:}.log" 2>&1 &
+    zun_xvfb_log="/tmp/zun-xvfb${DISPLAY#:}.log"
+    Xvfb "$DISPLAY" -screen 0 "${zun_display_width}x${zun_display_height}x24" -nolisten tcp -noreset >"$zun_xvfb_log" 2>&1 &
     zun_service_pids+=($!)
     zun_display_started=1
-    for _ in $(seq 300); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-    xdpyinfo >/dev/null 2>&1 || { echo "== the virtual display $DISPLAY did not start:"; tail -20 "/tmp/zun-xvfb${DISPLAY#:}.log"; }
+    for _ in $(seq 300); do xdpyinfo >/dev/null 2>&1 && break; kill -0 "$!" 2>/dev/null || break; sleep 0.1; done
+    if ! xdpyinfo >/dev/null 2>&1; then
+        zun_service_failed "the virtual display $DISPLAY (Xvfb)" "$zun_xvfb_log"
+        return 1 2>/dev/null || exit 1
+    fi
     zun_display_rate 60 || true
-    openbox >/tmp/zun-openbox.log 2>&1 &
+    zun_openbox_log="/tmp/zun-openbox${DISPLAY#:}.log"
+    openbox >"$zun_openbox_log" 2>&1 &
     zun_service_pids+=($!)
+    # wmctrl answers only once a window manager runs on the display.
+    for _ in $(seq 300); do wmctrl -m >/dev/null 2>&1 && break; kill -0 "$!" 2>/dev/null || break; sleep 0.1; done
+    if ! wmctrl -m >/dev/null 2>&1; then
+        zun_service_failed "the window manager on $DISPLAY (openbox)" "$zun_openbox_log"
+        return 1 2>/dev/null || exit 1
+    fi
 fi
 
 if ! jack_lsp >/dev/null 2>&1; then
-    jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 1024 -C 2 -P 2 >"/tmp/zun-jackd-$JACK_DEFAULT_SERVER.log" 2>&1 &
+    zun_jackd_log="/tmp/zun-jackd-$JACK_DEFAULT_SERVER.log"
+    # The server's dummy driver is the clock every recording runs by: like the
+    # program under test and the recorder, it goes before the machine's other
+    # work where the system allows it (as root it does; nice runs it as it is
+    # otherwise). Without real-time scheduling a starved server is late to
+    # every client and the recordings show it.
+    nice -n -10 jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 1024 -C 2 -P 2 >"$zun_jackd_log" 2>&1 &
     zun_service_pids+=($!)
-    for _ in $(seq 300); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
-    jack_lsp >/dev/null 2>&1 || { echo "== the JACK server $JACK_DEFAULT_SERVER did not start:"; tail -20 "/tmp/zun-jackd-$JACK_DEFAULT_SERVER.log"; }
+    for _ in $(seq 300); do jack_lsp >/dev/null 2>&1 && break; kill -0 "$!" 2>/dev/null || break; sleep 0.1; done
+    if ! jack_lsp >/dev/null 2>&1; then
+        zun_service_failed "the JACK server $JACK_DEFAULT_SERVER" "$zun_jackd_log"
+        return 1 2>/dev/null || exit 1
+    fi
 fi

@@ -6,16 +6,13 @@ of what the program just played; with it that echo must fall by at least
 10 dB, and by clearly more than the talker's own words do."""
 import os
 import subprocess
-import sys
 import time
 
 import numpy as np
 
 import zune2e
 
-exe, artefacts = sys.argv[1], sys.argv[2]
-echo_path = sys.argv[3]
-os.makedirs(artefacts, exist_ok=True)
+exe, artefacts, echo_path = zune2e.arguments()[:3]
 
 
 def levels(data, rate):
@@ -46,9 +43,7 @@ try:
     program.wait_for_window()
     program.warm_up_clicks()
     program.choose_source_from_end(1)          # "system"
-    time.sleep(0.5)
-    if "Switched to input device: system" not in program.log_text():
-        zune2e.fail("the system input was not chosen:\n" + program.log_text())
+    program.wait_for_log("Switched to input device: system")
 
     room = subprocess.Popen([echo_path, "zunroom", "20", "0.5", "0.1", "120"],
                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
@@ -64,12 +59,7 @@ try:
     time.sleep(4.0)
     plain, rate = zune2e.record(os.path.join(artefacts, "aec-plain.wav"), 7, outs)
 
-    program.click(71, 290)                     # first "Audio Process Type" list
-    time.sleep(0.4)
-    program.keys(*(["Down"] * 7), "Return")    # "AEC"
-    time.sleep(0.5)
-    if "combobox = 1,value = 7" not in program.log_text():
-        zune2e.fail("AEC was not chosen:\n" + program.log_text())
+    program.choose_stage(0, 0, 7)              # "AEC" in the first slot
     time.sleep(10.0)                           # the canceller converges
     cancelled, _ = zune2e.record(os.path.join(artefacts, "aec-cancelled.wav"), 7, outs)
     program.screenshot("aec-playing.png")

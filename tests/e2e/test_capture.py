@@ -3,15 +3,13 @@ right into the program's capture input; the program's output is recorded and
 must carry both tones on their own sides, without gaps after warm-up."""
 import os
 import subprocess
-import sys
 import time
 
 import numpy as np
 
 import zune2e
 
-exe, artefacts = sys.argv[1], sys.argv[2]
-os.makedirs(artefacts, exist_ok=True)
+exe, artefacts = zune2e.arguments()[:2]
 tone = os.path.join(artefacts, "capture-tone.wav")
 zune2e.run("sox", "-n", "-r", "48000", "-c", "2", "-b", "16", tone,
            "synth", "30", "sine", "440", "sine", "1000", "gain", "-6")

@@ -2,15 +2,13 @@
 of sparse clicks is played with and without it, and with it every click is
 followed by a train of reflections where the plain playback is silent."""
 import os
-import sys
 import time
 
 import numpy as np
 
 import zune2e
 
-exe, artefacts = sys.argv[1], sys.argv[2]
-os.makedirs(artefacts, exist_ok=True)
+exe, artefacts = zune2e.arguments()[:2]
 
 rate = 48000
 clicks = np.zeros((rate, 2))
@@ -25,13 +23,7 @@ try:
     program.start_file_playback(wav)
     plain, _ = zune2e.record(os.path.join(artefacts, "early-plain.wav"), 3, zune2e.output_ports())
 
-    program.click(71, 290)                   # first "Audio Process Type" list
-    time.sleep(0.4)
-    program.keys("Down", "Return")           # "Early Reverb"
-    try:
-        program.wait_for_log("combobox = 1,value = 1", timeout=10)
-    except RuntimeError:
-        zune2e.fail("Early Reverb was not chosen:\n" + program.log_text())
+    program.choose_stage(0, 0, 1)            # "Early Reverb" in the first slot
     time.sleep(0.5)                          # the reverb's tail reaches the output
     wet, _ = zune2e.record(os.path.join(artefacts, "early-wet.wav"), 3, zune2e.output_ports())
     program.screenshot("early-playing.png")

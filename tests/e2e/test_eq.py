@@ -2,15 +2,13 @@
 raises that band of a noise file's recorded output by 12 dB (within 1 dB)
 and leaves a band far from it alone."""
 import os
-import sys
 import time
 
 import numpy as np
 
 import zune2e
 
-exe, artefacts = sys.argv[1], sys.argv[2]
-os.makedirs(artefacts, exist_ok=True)
+exe, artefacts = zune2e.arguments()[:2]
 
 rate = 48000
 rng = np.random.default_rng(7)
@@ -21,35 +19,14 @@ noise.astype("<f4").tofile(raw)
 zune2e.run("sox", "-t", "f32", "-r", str(rate), "-c", "2", raw, "-b", "24", wav)
 
 
-def find_dialog(title, timeout=10.0):
-    end = time.time() + timeout
-    while time.time() < end:
-        ids = zune2e.run("xdotool", "search", "--name", "^%s$" % title, check=False).stdout.split()
-        if ids:
-            return ids[-1]
-        time.sleep(0.2)
-    zune2e.fail("no window titled " + title)
-
-
 program = zune2e.Program(exe, artefacts, "eq")
 try:
     program.start_file_playback(wav)
     plain, _ = zune2e.record(os.path.join(artefacts, "eq-plain.wav"), 4, zune2e.output_ports())
 
     # The stage first: the dialog, centred on the window, covers the lists.
-    program.click(71, 290)                   # first "Audio Process Type" list
-    time.sleep(0.4)
-    program.keys(*(["Down"] * 6), "Return")  # "EQ", still flat
-    time.sleep(0.5)
-    if "combobox = 1,value = 6" not in program.log_text():
-        zune2e.fail("EQ was not chosen:\n" + program.log_text())
-
-    program.click(134, 206)                  # "EQ" button: its dialog
-    dialog = find_dialog("EQ Parameters")
-    time.sleep(1.0)
-    width, height = program.window_geometry(dialog)
-    border = (width - 560) // 2              # the panel is 560 x 338 under the title bar
-    top = height - 338 - border
+    program.choose_stage(0, 0, 6)            # "EQ" in the first slot, still flat
+    dialog, border, top = program.open_panel(5)   # "EQ" button: its dialog
 
 
     def edit(x, text):

@@ -3,12 +3,10 @@ program's file chooser, played through "No Process" with processing enabled,
 and recorded from JACK at 48 kHz. The recording must follow the file, bridged
 block by block to the device rate, across the loop point."""
 import os
-import sys
 
 import zune2e
 
-exe, artefacts = sys.argv[1], sys.argv[2]
-os.makedirs(artefacts, exist_ok=True)
+exe, artefacts = zune2e.arguments()[:2]
 wav = os.path.join(artefacts, "music.wav")
 # 2.5 s: the 4 s recording crosses the loop point.
 zune2e.run("sox", "-r", "44100", "-n", "-r", "44100", "-c", "2", "-b", "16", wav,

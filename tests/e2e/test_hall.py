@@ -4,15 +4,13 @@ after each click decays with the panel's Decay (1.3 s) within 25 %, measured as
 T30 (Schroeder backward integration, line through -5 .. -35 dB) over the whole
 band and in the 1 kHz octave band, which lies between the two crossovers."""
 import os
-import sys
 import time
 
 import numpy as np
 
 import zune2e
 
-exe, artefacts = sys.argv[1], sys.argv[2]
-os.makedirs(artefacts, exist_ok=True)
+exe, artefacts = zune2e.arguments()[:2]
 
 rate = 48000
 period = 3 * rate
@@ -28,18 +26,12 @@ zune2e.run("sox", "-D", "-t", "f32", "-r", str(rate), "-c", "2", raw, "-b", "16"
 program = zune2e.Program(exe, artefacts, "hall")
 try:
     program.start_file_playback(wav)
-    program.click(71, 290)                   # first "Audio Process Type" list
-    time.sleep(0.4)
-    program.keys("Down", "Down", "Return")   # "Hall Reverb"
-    time.sleep(0.5)
-    if "combobox = 1,value = 2" not in program.log_text():
-        zune2e.fail("Hall Reverb was not chosen:\n" + program.log_text())
-    time.sleep(0.5)
+    program.choose_stage(0, 0, 2)            # "Hall Reverb" in the first slot
+    time.sleep(0.5)                          # the blocks already queued play out
     wet, _ = zune2e.record(os.path.join(artefacts, "hall-wet.wav"), 8, zune2e.output_ports())
     program.screenshot("hall-playing.png")
 
-    program.click(134, 169)                  # "Hall Reverb" button: its dialog
-    time.sleep(1.0)
+    program.open_panel(1)                    # "Hall Reverb" button: its dialog
     program.screenshot("hall-dialog.png", window_only=False)
 finally:
     program.kill()

@@ -9,12 +9,11 @@ ConfigureNotify; JUCE takes that for the user moving the window and closes the
 open pop-up. The pointer is warped straight onto each list, so no hover on the
 way repaints anything first, as happens when a user comes in from outside the
 window."""
-import sys
 import time
 
 import zune2e
 
-exe, artefacts = sys.argv[1], sys.argv[2]
+exe, artefacts = zune2e.arguments()[:2]
 
 # How long JUCE keeps a window's unused drawing buffer, with a margin.
 IDLE_SECONDS = 3.0 + 1.5

@@ -3,15 +3,13 @@ a 48 kHz file of one click every two seconds is played with and without it;
 with it the sound after each click falls away window by window, where the
 plain playback is silent."""
 import os
-import sys
 import time
 
 import numpy as np
 
 import zune2e
 
-exe, artefacts = sys.argv[1], sys.argv[2]
-os.makedirs(artefacts, exist_ok=True)
+exe, artefacts = zune2e.arguments()[:2]
 
 rate = 48000
 clicks = np.zeros((4 * rate, 2))
@@ -26,18 +24,12 @@ try:
     program.start_file_playback(wav)
     plain, _ = zune2e.record(os.path.join(artefacts, "mess-plain.wav"), 5, zune2e.output_ports())
 
-    program.click(71, 290)                   # first "Audio Process Type" list
-    time.sleep(0.4)
-    program.keys(*(["Down"] * 5), "Return")  # "Mess Reverb"
-    time.sleep(0.5)
-    if "combobox = 1,value = 5" not in program.log_text():
-        zune2e.fail("Mess Reverb was not chosen:\n" + program.log_text())
-    time.sleep(2.5)                          # the tank fills and settles
+    program.choose_stage(0, 0, 5)            # "Mess Reverb" in the first slot
+    time.sleep(3.0)                          # the queued blocks play out; the tank fills and settles
     wet, _ = zune2e.record(os.path.join(artefacts, "mess-wet.wav"), 5, zune2e.output_ports())
     program.screenshot("mess-playing.png")
 
-    program.click(46, 206)                   # "Mess Reverb" button: its dialog
-    time.sleep(1.0)
+    program.open_panel(4)                    # "Mess Reverb" button: its dialog
     program.screenshot("mess-dialog.png", window_only=False)
 finally:
     program.kill()

@@ -3,15 +3,13 @@
 measured by autocorrelation within 1024-sample stretches of the recording,
 the fundamental is within 5 % of 400 Hz (and the plain playback at 200 Hz)."""
 import os
-import sys
 import time
 
 import numpy as np
 
 import zune2e
 
-exe, artefacts = sys.argv[1], sys.argv[2]
-os.makedirs(artefacts, exist_ok=True)
+exe, artefacts = zune2e.arguments()[:2]
 
 rate = 48000
 t = np.arange(3 * rate) / rate
@@ -53,42 +51,13 @@ def fundamentals(data):
     return [fundamental(left[i:i + 1024]) for i in range(0, len(left) - 1024, 1024)]
 
 
-def dialog_window(title, timeout=10.0):
-    end = time.time() + timeout
-    while time.time() < end:
-        ids = zune2e.run("xdotool", "search", "--name", "^%s$" % title, check=False).stdout.split()
-        if ids:
-            return ids[-1]
-        time.sleep(0.2)
-    zune2e.fail("no window titled " + title)
-
-
-def content_origin(window):
-    """Where the panel starts inside its dialog: the dialog is 338 wide plus
-    its side borders, and its title bar and border take the rest of the height."""
-    width, height = program.window_geometry(window)
-    border = (width - 338) // 2
-    return border, height - 560 - border
-
-
 program = zune2e.Program(exe, artefacts, "morph")
 try:
     program.start_file_playback(wav)
     plain, _ = zune2e.record(os.path.join(artefacts, "morph-plain.wav"), 2.5, zune2e.output_ports())
 
-    program.click(71, 290)                   # first "Audio Process Type" list
-    time.sleep(0.4)
-    program.keys(*(["Down"] * 8), "Return")  # "VoiceMorph"
-    end = time.time() + 5.0
-    while "combobox = 1,value = 8" not in program.log_text():
-        if time.time() > end:
-            zune2e.fail("VoiceMorph was not chosen:\n" + program.log_text())
-        time.sleep(0.1)
-
-    program.click(310, 206)                  # "Voice Morph" button: its dialog
-    dialog = dialog_window("Voice Morph Parameters")
-    time.sleep(1.0)
-    x0, y0 = content_origin(dialog)
+    program.choose_stage(0, 0, 8)            # "VoiceMorph" in the first slot
+    dialog, x0, y0 = program.open_panel(7)   # "Voice Morph" button: its dialog
     # Press on the pitch slider and drag far past its right end: +12.
     zune2e.run("xdotool", "mousemove", "--window", dialog, str(x0 + PITCH_SLIDER_LEFT + 100), str(y0 + PITCH_SLIDER_Y))
     time.sleep(0.2)

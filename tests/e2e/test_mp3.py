@@ -4,12 +4,10 @@ independent decoder's output of the same file (committed as a reference),
 bridged to the device rate."""
 import os
 import shutil
-import sys
 
 import zune2e
 
-exe, artefacts = sys.argv[1], sys.argv[2]
-os.makedirs(artefacts, exist_ok=True)
+exe, artefacts = zune2e.arguments()[:2]
 fixtures = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures")
 mp3 = os.path.join(artefacts, "song.mp3")
 shutil.copyfile(os.path.join(fixtures, "song.mp3"), mp3)

@@ -4,15 +4,13 @@ output is silent between the clicks; with the plate (its defaults: "Nested",
 0.4 s) each click is followed by sound whose level falls from one stretch of
 the tail to the next, down to silence before the next click."""
 import os
-import sys
 import time
 
 import numpy as np
 
 import zune2e
 
-exe, artefacts = sys.argv[1], sys.argv[2]
-os.makedirs(artefacts, exist_ok=True)
+exe, artefacts = zune2e.arguments()[:2]
 
 rate = 48000
 clicks = np.zeros((rate, 2))
@@ -27,18 +25,12 @@ try:
     program.start_file_playback(wav)
     plain, _ = zune2e.record(os.path.join(artefacts, "plate-plain.wav"), 4, zune2e.output_ports())
 
-    program.click(71, 290)                   # first "Audio Process Type" list
-    time.sleep(0.4)
-    program.keys("Down", "Down", "Down", "Return")   # "Plate Reverb"
-    time.sleep(0.5)
-    if "combobox = 1,value = 3" not in program.log_text():
-        zune2e.fail("Plate Reverb was not chosen:\n" + program.log_text())
-    time.sleep(0.5)
+    program.choose_stage(0, 0, 3)            # "Plate Reverb" in the first slot
+    time.sleep(0.5)                          # the blocks already queued play out
     wet, _ = zune2e.record(os.path.join(artefacts, "plate-wet.wav"), 4, zune2e.output_ports())
     program.screenshot("plate-playing.png")
 
-    program.click(222, 169)                  # "Plate Reverb" button: its dialog
-    time.sleep(1.0)
+    program.open_panel(2)                    # "Plate Reverb" button: its dialog
     program.screenshot("plate-dialog.png", window_only=False)
 finally:
     program.kill()

@@ -2,14 +2,12 @@
 JACK device, one after the other in one run of the program: each plays for
 10 s without a gap after warm-up, at the right pitch on both channels."""
 import os
-import sys
 
 import numpy as np
 
 import zune2e
 
-exe, artefacts = sys.argv[1], sys.argv[2]
-os.makedirs(artefacts, exist_ok=True)
+exe, artefacts = zune2e.arguments()[:2]
 
 LEFT_HZ, RIGHT_HZ = 1000.0, 1500.0
 RATES = [96000, 88200, 44100, 8000]

@@ -4,15 +4,13 @@ and without it. Without it the click is followed by silence; with it the
 click is followed by sound that falls, window by window, by more than 20 dB
 within a second. While it runs the engine prints its trace line."""
 import os
-import sys
 import time
 
 import numpy as np
 
 import zune2e
 
-exe, artefacts = sys.argv[1], sys.argv[2]
-os.makedirs(artefacts, exist_ok=True)
+exe, artefacts = zune2e.arguments()[:2]
 
 rate = 48000
 impulses = np.zeros((2 * rate, 2))
@@ -32,18 +30,14 @@ try:
     if TRACE in program.log_text():
         zune2e.fail("the room engine ran before it was chosen")
 
-    program.click(71, 290)                   # first "Audio Process Type" list
-    time.sleep(0.4)
-    program.keys("Down", "Down", "Down", "Down", "Return")   # "Room Reverb"
-    time.sleep(0.5)
-    if "combobox = 1,value = 4" not in program.log_text():
-        zune2e.fail("Room Reverb was not chosen:\n" + program.log_text()[-2000:])
-    time.sleep(0.5)
+    mark = program.log_mark()
+    program.choose_stage(0, 0, 4)            # "Room Reverb" in the first slot
+    program.wait_for_log(TRACE, since=mark)  # the engine runs
+    time.sleep(0.5)                          # the blocks already queued play out
     wet, _ = zune2e.record(os.path.join(artefacts, "room-wet.wav"), 5, zune2e.output_ports())
     program.screenshot("room-playing.png")
 
-    program.click(310, 169)                  # "Room Reverb" button: its dialog
-    time.sleep(1.0)
+    program.open_panel(3)                    # "Room Reverb" button: its dialog
     program.screenshot("room-dialog.png", window_only=False)
     log = program.log_text()
 finally:

@@ -1,10 +1,9 @@
 """The window appears with its title, and closing it ends the process with 0."""
-import sys
 import time
 
 import zune2e
 
-exe, artefacts = sys.argv[1], sys.argv[2]
+exe, artefacts = zune2e.arguments()[:2]
 program = zune2e.Program(exe, artefacts, "smoke")
 try:
     program.wait_for_window()

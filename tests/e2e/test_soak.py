@@ -18,15 +18,13 @@ import os
 import random
 import shutil
 import subprocess
-import sys
 import time
 
 import numpy as np
 
 import zune2e
 
-exe, artefacts = sys.argv[1], sys.argv[2]
-os.makedirs(artefacts, exist_ok=True)
+exe, artefacts = zune2e.arguments()[:2]
 SOAK_SECONDS = float(os.environ.get("ZUN_SOAK_SECONDS", "120"))
 SEED = int(os.environ.get("ZUN_SOAK_SEED", "5318008"))
 print("soak: %.0f s, seed %d (replay with ZUN_SOAK_SEED=%d ZUN_SOAK_SECONDS=%.0f)"
@@ -256,9 +254,7 @@ def alive():
 
 def established():
     """The program's TCP connections to the peer, seen inside its namespace."""
-    out = zune2e.run("nsenter", "-t", str(program.proc.pid), "-n", "ss", "-Htn", "state", "established",
-                     "( dport = :%d )" % TALK_PORT, check=False).stdout
-    return out.strip()
+    return zune2e.tcp_sockets(program.proc.pid, TALK_PORT, "established")
 
 
 # ------------------------------------------------------------------ actions

@@ -6,15 +6,13 @@ packets at the pace of real time, returns them all, and the recorded output
 is the file's tone."""
 import os
 import subprocess
-import sys
 import time
 
 import numpy as np
 
 import zune2e
 
-exe, artefacts = sys.argv[1], sys.argv[2]
-os.makedirs(artefacts, exist_ok=True)
+exe, artefacts = zune2e.arguments()[:2]
 tone = os.path.join(artefacts, "talk-tone.wav")
 zune2e.run("sox", "-n", "-r", "48000", "-c", "2", "-b", "16", tone, "synth", "10", "sine", "1000", "gain", "-6")
 dump = os.path.join(artefacts, "talk-sent.bin")
@@ -28,7 +26,8 @@ try:
     peer = subprocess.Popen(["nsenter", "-t", str(program.proc.pid), "-n",
                              "socat", "-r", dump, "TCP-LISTEN:18726,bind=127.0.0.1,reuseaddr", "EXEC:cat"],
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    time.sleep(0.5)
+    zune2e.wait_until(lambda: zune2e.tcp_sockets(program.proc.pid, 18726, "listening"), 20,
+                      "the socat peer does not listen on 127.0.0.1:18726")
 
     program.click(20, 15)                     # "Talk to Remote Zunmerkvale"
     program.click(246, 15)                    # the host field
@@ -37,8 +36,9 @@ try:
     program.keys("Return")
     connected_at = time.time()
     program.click(328, 15)                    # "Connect"
-    time.sleep(1.0)
-    if "Failed to connect" in program.log_text():
+    try:
+        zune2e.wait_until(lambda: zune2e.tcp_sockets(program.proc.pid, 18726, "established"), 20, "")
+    except RuntimeError:
         zune2e.fail("no connection:\n" + program.log_text())
     program.screenshot("talk-connected.png")
 

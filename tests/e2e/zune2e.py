@@ -45,15 +45,34 @@ def raise_priority():
 PRIVATE_NETWORK = ("unshare", "-n", "sh", "-c", 'ip link set lo up && exec "$0"')
 
 
+def arguments():
+    """The test's arguments (the program, the artefacts folder, then any
+    more), each a path made absolute: the program's own file chooser resolves
+    a typed relative path against its own folder, not the test's. The
+    artefacts folder is made when missing."""
+    paths = [os.path.abspath(a) for a in sys.argv[1:]]
+    if len(paths) < 2:
+        fail("usage: %s PROGRAM ARTEFACTS_FOLDER ..." % os.path.basename(sys.argv[0]))
+    os.makedirs(paths[1], exist_ok=True)
+    return paths
+
+
 def run(*args, check=True, timeout=30):
-    return subprocess.run(args, check=check, timeout=timeout, capture_output=True, text=True)
+    """Runs a command and returns what it printed; with check, a failure
+    raises with the command's own error output, which tells why."""
+    result = subprocess.run(args, timeout=timeout, capture_output=True, text=True)
+    if check and result.returncode != 0:
+        raise RuntimeError("%s exited with status %d: %s"
+                           % (" ".join(args), result.returncode, (result.stderr or result.stdout).strip()[-2000:]))
+    return result
 
 
 class Program:
     def __init__(self, exe, artefacts, name="zunmerkvale", raised=True, prefix=()):
         self.exe = os.path.abspath(exe)
         read_effect_list(self.exe)
-        self.artefacts = artefacts
+        self.artefacts = os.path.abspath(artefacts)
+        artefacts = self.artefacts
         os.makedirs(artefacts, exist_ok=True)
         self.log_path = os.path.join(artefacts, name + ".log")
         self.log = open(self.log_path, "w")
@@ -231,7 +250,23 @@ class Program:
         title, width, height = PANELS[button]
         effect = [e for e in EFFECTS if "dialogTitle" in e][button]
         self.click(effect["buttonX"], effect["buttonY"])
-        dialog = wait_until(lambda: self.stable_window("^%s$" % title), timeout, "the %s dialog did not open" % title)
+
+        def opened():
+            # A window smaller than its panel is not the dialog as it opens:
+            # on a busy machine one has been seen to show at a size of its
+            # own, the panel cut off, where clicks at the panel's places
+            # would miss.
+            dialog = self.stable_window("^%s$" % title)
+            if dialog is None:
+                return None
+            try:
+                w, h = self.window_geometry(dialog)
+            except RuntimeError:             # gone since: the next window comes
+                return None
+            return dialog if w >= width and h >= height else None
+
+        dialog = wait_until(opened, timeout, "the %s dialog did not open at its panel's size (%d x %d)"
+                            % (title, width, height))
         w, h = self.window_geometry(dialog)
         # The dialog draws its own title bar and border around the panel.
         border = (w - width) // 2
@@ -349,6 +384,14 @@ def wait_for_ports(client, kind, count=2, timeout=10.0):
     return wait_until(ports, timeout, "%s has no %d %s ports" % (client, count, kind))
 
 
+# ---------------------------------------------------------------- talk peer
+def tcp_sockets(pid, port, state):
+    """The TCP sockets on port in the given state ("listening", "established")
+    inside the network namespace of process pid, as ss lists them."""
+    ports = "( sport = :%d )" % port if state == "listening" else "( dport = :%d )" % port
+    return run("nsenter", "-t", str(pid), "-n", "ss", "-Htn", "state", state, ports, check=False).stdout.strip()
+
+
 def output_ports():
     """The program's output client's ports (the second JUCE client)."""
     ports = sorted(p for p in jack_ports(":out_") if p.startswith("JUCEJack"))
@@ -367,26 +410,49 @@ def input_ports():
 class Recorder:
     """Records the given two ports into a 32-bit float WAV for the given time,
     in the background. started is the wall-clock time of the recording's first
-    frame, to within the few milliseconds it takes to see its ports."""
+    frame, to within the few milliseconds it takes to see its ports.
+
+    jack-record hands the frames from its JACK thread to its disk writer
+    through a ring; when the ring is full it drops the frames that do not fit
+    and says "overflow" on stderr. Its default ring of 4096 frames is 85 ms at
+    48 kHz, and a busy machine (or the page cache flushing a long recording)
+    holds the writer back longer than that: the file then came back seconds
+    short. The ring here holds RING_FRAMES, and wait() checks that the file
+    holds every frame asked for, saying what jack-record said when it does not."""
+
+    RING_FRAMES = 1 << 20       # 21.8 s at 48 kHz, 8 MiB for two channels
 
     def __init__(self, path, seconds, ports):
         self.path, self.seconds = path, seconds
+        self.messages_path = path + ".messages"
         before = set(jack_ports())
-        self.proc = subprocess.Popen(["jack-record", "-n", "2", "-t", str(seconds), path],
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                     preexec_fn=raise_priority)
+        with open(self.messages_path, "w") as messages:
+            self.proc = subprocess.Popen(["jack-record", "-b", str(self.RING_FRAMES), "-n", "2", "-t", str(seconds),
+                                          path],
+                                         stdout=messages, stderr=subprocess.STDOUT, preexec_fn=raise_priority)
         # jack-record takes exact port names only: wire its inputs by hand.
-        mine = []
-        end = time.time() + 5
-        while len(mine) < 2 and time.time() < end:
-            mine = sorted(p for p in set(jack_ports("jack-record")) - before if ":in_" in p)
-            time.sleep(0.02)
+        mine = wait_until(lambda: self._new_inputs(before), 20.0, "jack-record showed no input ports")
         self.started = time.time()
         for source, sink in zip(ports, mine):
             run("jack_connect", source, sink)
 
-    def wait(self, timeout=15):
+    @staticmethod
+    def _new_inputs(before):
+        mine = sorted(p for p in set(jack_ports("jack-record")) - before if ":in_" in p)
+        return mine if len(mine) >= 2 else None
+
+    def wait(self, timeout=60):
+        """Waits for the recorder to finish; fails unless the file holds the
+        whole time asked for."""
         self.proc.wait(timeout=self.seconds + timeout)
+        frames, rate = wav_length(self.path)
+        with open(self.messages_path) as f:
+            messages = f.read().strip()
+        asked = int(self.seconds * rate)
+        if self.proc.returncode != 0 or frames < asked or "overflow" in messages:
+            raise RuntimeError("the recording %s holds %.3f s of the %.3f s asked for (jack-record exited with %s%s)"
+                               % (self.path, frames / rate, self.seconds, self.proc.returncode,
+                                  ", saying: " + messages if messages else ", saying nothing"))
 
 
 def record(path, seconds, ports):
@@ -396,10 +462,9 @@ def record(path, seconds, ports):
     return data, rate
 
 
-def read_float_wav(path):
-    """A 32-bit float WAV as written, into an (n, channels) float32 array and
-    its rate: read here rather than through a converter, so that NaN and Inf
-    reach the caller unchanged."""
+def _float_wav_layout(path):
+    """Where a 32-bit float WAV's samples start, how many samples it holds,
+    its channels and its rate."""
     with open(path, "rb") as f:
         if f.read(4) != b"RIFF":
             raise RuntimeError("%s is not a RIFF file" % path)
@@ -429,6 +494,20 @@ def read_float_wav(path):
     # A recorder stopped before it finished leaves the size unset: read to the end then.
     rest = os.path.getsize(path) - offset
     count = (length if 0 < length <= rest else rest) // 4
+    return offset, count, channels, rate
+
+
+def wav_length(path):
+    """A 32-bit float WAV's length in frames, and its rate."""
+    _, count, channels, rate = _float_wav_layout(path)
+    return count // channels, rate
+
+
+def read_float_wav(path):
+    """A 32-bit float WAV as written, into an (n, channels) float32 array and
+    its rate: read here rather than through a converter, so that NaN and Inf
+    reach the caller unchanged."""
+    offset, count, channels, rate = _float_wav_layout(path)
     data = np.fromfile(path, dtype="<f4", count=count, offset=offset)
     data = data[:len(data) // channels * channels].reshape(-1, channels)
     return data, rate

@@ -79,6 +79,8 @@ TEST (NoAllocation, ProgramAndSizeChangesOnTheProcessingThread)
 
 TEST (NoAllocation, HallParameterChangesOnTheProcessingThread)
 {
+    if (! ZUN_CAN_REPLACE_NEW)
+        GTEST_SKIP() << "this build owns operator new";
     for (double rate : { 48000.0, 44100.0, 96000.0 })
     {
         ReverbHallDSP engine (48000.0);

@@ -167,8 +167,7 @@ TEST (ReverbRoomDSP, TraceLinesReachTheStreamWithoutAFlush)
         return waitFor ([&trace, count]
                         {
                             const std::lock_guard<std::mutex> lock (trace.mutex);
-                            return trace.lines.size() >= count;
-                        },
+                            return trace.lines.size() >= count; },
                         20000);
     };
 

@@ -25,6 +25,8 @@ std::vector<filetest::Bytes> corpus (const char* name)
     for (const fs::path& f : files)
     {
         std::ifstream in (f, std::ios::binary);
+        if (! in)
+            ADD_FAILURE() << "cannot read " << f;
         inputs.emplace_back (std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>());
     }
     return inputs;
@@ -43,7 +45,7 @@ void replay (const filetest::Bytes& input, Fn fn)
 TEST (FileCorpus, WholeBufferInputs)
 {
     const auto inputs = corpus ("file_buffer");
-    EXPECT_GT (inputs.size(), 10u);
+    ASSERT_GT (inputs.size(), 10u);
     for (const auto& input : inputs)
         replay (input, filefuzz::decodeBuffer);
 }
@@ -51,18 +53,22 @@ TEST (FileCorpus, WholeBufferInputs)
 TEST (FileCorpus, TagAndScanInputs)
 {
     const auto inputs = corpus ("file_tags");
-    EXPECT_GT (inputs.size(), 10u);
+    ASSERT_GT (inputs.size(), 10u);
     for (const auto& input : inputs)
         replay (input, filefuzz::tagsAndScan);
 }
 
 // Every corpus goes through both targets: an input kept by one fuzzer is still an odd
-// input for the other.
+// input for the other. An empty or missing corpus is a failure, not a pass.
 TEST (FileCorpus, CrossedInputs)
 {
-    for (const auto& input : corpus ("file_buffer"))
+    const auto buffers = corpus ("file_buffer");
+    const auto tags = corpus ("file_tags");
+    ASSERT_GT (buffers.size(), 10u);
+    ASSERT_GT (tags.size(), 10u);
+    for (const auto& input : buffers)
         replay (input, filefuzz::tagsAndScan);
-    for (const auto& input : corpus ("file_tags"))
+    for (const auto& input : tags)
         replay (input, filefuzz::decodeBuffer);
 }
 
