@@ -475,9 +475,13 @@ private:
     std::thread thread;
 };
 
+// Only the figures checked below: a whole probe record per step would take
+// gigabytes over a run of this length.
 struct TimedStep
 {
-    realtimeprobe::Record record;
+    int talkLockWaits = 0; // waiting acquisitions of the talk link's locks
+    int readinessWaits = 0;
+    int waits = 0;
     std::int64_t nanoseconds = 0; // on the wall clock
     std::int64_t cpuNanoseconds = 0; // on the thread's own clock: what preemption does not add
     long voluntarySwitches = 0; // times the thread gave up the processor inside the step
@@ -521,6 +525,7 @@ TEST (ProcessingStepRealtime, SlowPeerAndDisconnectsNeverHoldTheStep)
     std::vector<TimedStep> steps (200000);
     std::atomic<int> done { 0 };
     std::atomic<bool> stop { false }, disconnecting { false };
+    const AudioNetTalk* const talk = &probe.netTalk();
 
     std::thread runner ([&]
                         {
@@ -534,13 +539,16 @@ TEST (ProcessingStepRealtime, SlowPeerAndDisconnectsNeverHoldTheStep)
             ::getrusage (RUSAGE_THREAD, &usageBefore);
             ::clock_gettime (CLOCK_THREAD_CPUTIME_ID, &cpuBefore);
             const auto start = std::chrono::steady_clock::now();
-            s.record = realtimeprobe::probe ([&]
-                                             { s.stepped = mc.processBlock(); });
+            const auto record = realtimeprobe::probe ([&]
+                                                      { s.stepped = mc.processBlock(); });
             s.nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds> (std::chrono::steady_clock::now() - start).count();
             ::clock_gettime (CLOCK_THREAD_CPUTIME_ID, &cpuAfter);
             ::getrusage (RUSAGE_THREAD, &usageAfter);
             s.cpuNanoseconds = (std::int64_t) (cpuAfter.tv_sec - cpuBefore.tv_sec) * 1000000000 + (cpuAfter.tv_nsec - cpuBefore.tv_nsec);
             s.voluntarySwitches = usageAfter.ru_nvcsw - usageBefore.ru_nvcsw;
+            s.talkLockWaits = record.waitingLocksWithin (talk, sizeof (AudioNetTalk));
+            s.readinessWaits = record.readinessWaits;
+            s.waits = record.waits;
             ++done;
             // A step every fraction of a millisecond: faster than the real
             // pacing, so the slow peer falls behind.
@@ -595,10 +603,9 @@ TEST (ProcessingStepRealtime, SlowPeerAndDisconnectsNeverHoldTheStep)
         if (! realtimeprobe::available)
             continue;
 
-        EXPECT_EQ (s.record.waitingLocksWithin (&probe.netTalk(), sizeof (AudioNetTalk)), 0)
-            << "step " << i << " waited for the talk link's lock";
-        EXPECT_EQ (s.record.readinessWaits, 0) << "step " << i << " waited for a socket";
-        EXPECT_EQ (s.record.waits, 0) << "step " << i;
+        EXPECT_EQ (s.talkLockWaits, 0) << "step " << i << " waited for the talk link's lock";
+        EXPECT_EQ (s.readinessWaits, 0) << "step " << i << " waited for a socket";
+        EXPECT_EQ (s.waits, 0) << "step " << i;
         if (HasFailure())
             break;
     }
