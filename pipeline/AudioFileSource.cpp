@@ -311,7 +311,7 @@ bool AudioFileSource::readNextBlock (float* const* channels)
     if (playPosition + blockFrames > fileBuffer->getNumSamples())
     {
         playPosition = 0;
-        steplog::post (rewindLine);
+        steplog::post (stepLog, rewindLine);
     }
 
     std::copy_n (fileBuffer->getReadPointer (0, playPosition), blockFrames, channels[0]);

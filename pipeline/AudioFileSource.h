@@ -8,6 +8,8 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class StepLog;
+
 /** The "Local Audio File" source: a whole stereo file held in memory as
     floats and handed out 1024 frames at a time, looping forever.
 
@@ -24,7 +26,9 @@ public:
     static constexpr double minimumRate = 8000.0;
     static constexpr double maximumCompressionRatio = 16384.0; // 16-bit PCM bytes per file byte
 
-    AudioFileSource() = default;
+    /** log: where the processing step's lines go (see StepLog); null writes
+        them through juce::Logger on the processing thread. */
+    explicit AudioFileSource (StepLog* log = nullptr) noexcept : stepLog (log) {}
 
     /** Whether a registered reader claims the file by its extension. */
     bool canRead (juce::File file);
@@ -100,6 +104,7 @@ public:
     juce::AudioFormatManager formatManager;
 
 private:
+    StepLog* stepLog;
     PlayBuffer fileBuffer;
     int playPosition = 0;
 

@@ -380,6 +380,61 @@ TEST (ProcessingStepRealtime, StepsAndDeviceCallbacksDoOnlyWhatIsSpecified)
 }
 
 // The probe itself: it sees what it is meant to see, on the probing thread only.
+// Two components alive at once (as in tests) each log their steps' lines to
+// their own log, also after the later one is gone: one shared log would have
+// two processing threads feeding one single-producer queue.
+TEST (ProcessingStepRealtime, EachComponentsStepsPostToItsOwnLog)
+{
+    auto options = []
+    {
+        MainComponent::Options o;
+        o.setupCaptureDevices = FakeAudioDeviceType::installer ({}, {}, { 48000.0 });
+        o.setupOutputDevices = FakeAudioDeviceType::installer ({}, { "Out" }, { 48000.0 });
+        return o;
+    };
+
+    TestFiles files;
+    const auto file = files.write ("loop.wav", 48000, 2, 20480); // 20 blocks
+    juce::AudioBuffer<float> deviceBlock (2, 1024);
+    const juce::AudioSourceChannelInfo deviceInfo (&deviceBlock, 0, 1024);
+
+    MainComponent first (options());
+    MainComponentProbe firstProbe { first };
+    firstProbe.stopProcessingThread();
+    firstProbe.selectSource (firstProbe.sourceCombo().getItemId (firstProbe.sourceCombo().getNumItems() - 1));
+    firstProbe.chooseFile (file);
+    ASSERT_TRUE (firstProbe.fileSourceActive());
+
+    // Steps of the first component; the output ring is drained so none is skipped.
+    auto stepFirst = [&] (int steps)
+    {
+        for (int i = 0; i < steps; ++i)
+        {
+            ASSERT_TRUE (first.processBlock());
+            first.getNextAudioBlock (deviceInfo);
+        }
+        firstProbe.stepLog().flush();
+    };
+    // Up to the file's end: each 20 steps from here wrap round once.
+    stepFirst (20);
+    ASSERT_EQ (firstProbe.stepLog().getWritten() + firstProbe.stepLog().getDropped(), 0u);
+
+    {
+        auto second = std::make_unique<MainComponent> (options());
+        MainComponentProbe secondProbe { *second };
+        secondProbe.stopProcessingThread();
+
+        stepFirst (20);
+        EXPECT_EQ (firstProbe.stepLog().getWritten() + firstProbe.stepLog().getDropped(), 1u);
+        secondProbe.stepLog().flush();
+        EXPECT_EQ (secondProbe.stepLog().getWritten() + secondProbe.stepLog().getDropped(), 0u);
+    }
+
+    stepFirst (20);
+    EXPECT_EQ (firstProbe.stepLog().getWritten() + firstProbe.stepLog().getDropped(), 2u)
+        << "the first component's steps still post to its log";
+}
+
 TEST (ProcessingStepRealtime, TheProbeSeesEachKindOfEvent)
 {
     if (! realtimeprobe::available)
