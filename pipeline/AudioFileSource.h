@@ -100,6 +100,12 @@ public:
     /** Whether frames x 2 channels of floats may be allocated at all: beyond an
         int-sized buffer, or beyond what this machine could hold, is refused. */
     static bool isPlausibleLength (juce::int64 frames);
+    /** The most frames isPlausibleLength accepts. */
+    static juce::int64 plausibleFrameLimit();
+
+    /** The longest play buffer decodeMp3 grows while it decodes, in frames; a
+        test may set a tighter one than the machine's. */
+    juce::int64 mp3FrameLimit = plausibleFrameLimit();
 
     juce::AudioFormatManager formatManager;
 
