@@ -28,7 +28,7 @@ public:
 
     /** log: where the processing step's lines go (see StepLog); null writes
         them through juce::Logger on the processing thread. */
-    explicit AudioFileSource (StepLog* log = nullptr) noexcept : stepLog (log) {}
+    explicit AudioFileSource (StepLog* log = nullptr) : stepLog (log) {}
 
     /** Whether a registered reader claims the file by its extension. */
     bool canRead (juce::File file);
