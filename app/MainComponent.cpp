@@ -50,7 +50,7 @@ MainComponent::MainComponent (Options opts)
     processThread = std::make_unique<ZunmerkThread> (static_cast<ZunmerkThread::Owner*> (this));
     outputFifo = std::make_unique<FloatRingBuffer>();
 
-    fileSource = std::make_unique<AudioFileSource>();
+    fileSource = std::make_unique<AudioFileSource> (&stepLog);
     fileSource->formatManager.registerBasicFormats();
 
     capture = std::make_unique<CAudioCapture> (options.setupCaptureDevices);
@@ -331,7 +331,7 @@ bool MainComponent::processBlock()
         {
             if (! captureRing->readFrame (inputs[0][i], inputs[1][i]))
             {
-                steplog::post (captureReadErrorLine);
+                stepLog.post (captureReadErrorLine);
                 return false;
             }
         }

@@ -18,6 +18,9 @@ constexpr const char* rewindLine = "------rewind music file!!!";
 class PlayBufferSink final : public Mp3SampleSink
 {
 public:
+    /** frameLimit: the longest buffer it may grow to, in frames. */
+    explicit PlayBufferSink (juce::int64 frameLimit) noexcept : limit (frameLimit) {}
+
     bool begin (int channels, size_t estimatedValues) override
     {
         // Anything but stereo is refused once its length is known; the decoder
@@ -29,8 +32,8 @@ public:
         auto frames = (juce::int64) std::min<size_t> (estimatedValues / 2, (size_t) INT_MAX);
         frames = juce::jmin (frames + mp3MaxSamplesPerFrame, (juce::int64) INT_MAX);
         // An estimate from a bogus header may be far off; the buffer grows when it is short.
-        if (! AudioFileSource::isPlausibleLength (frames))
-            frames = initialFramesWithoutEstimate;
+        if (frames > limit)
+            frames = juce::jmin (initialFramesWithoutEstimate, limit);
         return reserve (frames);
     }
 
@@ -40,8 +43,12 @@ public:
             return true;
 
         const auto frames = (juce::int64) (count / 2);
-        if (written + frames > capacity && ! reserve (juce::jmax (capacity * 2, written + frames)))
-            return false;
+        if (written + frames > capacity)
+        {
+            // Doubling may go past the limit while the stream itself still fits.
+            if (written + frames > limit || ! reserve (juce::jmin (juce::jmax (capacity * 2, written + frames), limit)))
+                return false;
+        }
 
         if (prefaultedTo < capacity && written + frames > prefaultedTo - prefaultFrames)
             prefaultAhead (prefaultFrames);
@@ -85,7 +92,7 @@ private:
     // Moves what is written so far into a block of room for frames frames per channel.
     bool reserve (juce::int64 frames)
     {
-        if (! AudioFileSource::isPlausibleLength (frames))
+        if (frames <= 0 || frames > limit)
             return false;
         pagememory::Block grown ((size_t) frames * 2 * sizeof (float));
         if (! grown)
@@ -117,6 +124,7 @@ private:
         prefaultedTo += frames;
     }
 
+    const juce::int64 limit;
     pagememory::Block memory;
     std::unique_ptr<pagememory::Prefault> prefault; // ends before the memory it faults in
     juce::int64 capacity = 0;
@@ -149,14 +157,17 @@ AudioFileSource::PlayBuffer allocateStereo (juce::int64 frames)
 
 bool AudioFileSource::isPlausibleLength (juce::int64 frames)
 {
-    if (frames <= 0 || frames > (juce::int64) INT_MAX)
-        return false;
+    return frames > 0 && frames <= plausibleFrameLimit();
+}
 
+juce::int64 AudioFileSource::plausibleFrameLimit()
+{
     // A header can ask for anything; a buffer larger than half the machine's
     // memory would only end in the allocator or the out-of-memory killer.
-    const auto bytes = (double) frames * 2.0 * sizeof (float);
     const auto memoryBytes = (double) juce::SystemStats::getMemorySizeInMegabytes() * 1024.0 * 1024.0;
-    return memoryBytes <= 0.0 || bytes <= memoryBytes / 2.0;
+    if (memoryBytes <= 0.0)
+        return (juce::int64) INT_MAX;
+    return juce::jmin ((juce::int64) INT_MAX, (juce::int64) (memoryBytes / 2.0 / (2.0 * sizeof (float))));
 }
 
 bool AudioFileSource::canRead (juce::File file)
@@ -281,7 +292,7 @@ AudioFileSource::Decoded AudioFileSource::decodeMp3 (juce::File file)
     auto decoder = std::make_unique<Mp3Decoder>();
     *decoder = {};
     Mp3FileInfo info;
-    PlayBufferSink sink;
+    PlayBufferSink sink (mp3FrameLimit);
 
     const auto status = mp3DecodeFileToSink (decoder.get(), file.getFullPathName().toRawUTF8(), &sink, &info);
 
@@ -311,7 +322,7 @@ bool AudioFileSource::readNextBlock (float* const* channels)
     if (playPosition + blockFrames > fileBuffer->getNumSamples())
     {
         playPosition = 0;
-        steplog::post (rewindLine);
+        steplog::post (stepLog, rewindLine);
     }
 
     std::copy_n (fileBuffer->getReadPointer (0, playPosition), blockFrames, channels[0]);

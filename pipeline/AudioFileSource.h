@@ -8,6 +8,8 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class StepLog;
+
 /** The "Local Audio File" source: a whole stereo file held in memory as
     floats and handed out 1024 frames at a time, looping forever.
 
@@ -24,7 +26,9 @@ public:
     static constexpr double minimumRate = 8000.0;
     static constexpr double maximumCompressionRatio = 16384.0; // 16-bit PCM bytes per file byte
 
-    AudioFileSource() = default;
+    /** log: where the processing step's lines go (see StepLog); null writes
+        them through juce::Logger on the processing thread. */
+    explicit AudioFileSource (StepLog* log = nullptr) : stepLog (log) {}
 
     /** Whether a registered reader claims the file by its extension. */
     bool canRead (juce::File file);
@@ -96,10 +100,17 @@ public:
     /** Whether frames x 2 channels of floats may be allocated at all: beyond an
         int-sized buffer, or beyond what this machine could hold, is refused. */
     static bool isPlausibleLength (juce::int64 frames);
+    /** The most frames isPlausibleLength accepts. */
+    static juce::int64 plausibleFrameLimit();
+
+    /** The longest play buffer decodeMp3 grows while it decodes, in frames; a
+        test may set a tighter one than the machine's. */
+    juce::int64 mp3FrameLimit = plausibleFrameLimit();
 
     juce::AudioFormatManager formatManager;
 
 private:
+    StepLog* stepLog;
     PlayBuffer fileBuffer;
     int playPosition = 0;
 

@@ -23,7 +23,7 @@ public:
     void setProcessRate (int hz) const;
 
     /** Runs one stage and copies its output back over the inputs. Types outside
-        1 .. 8 (0, -1), and effects not built, do nothing at all. */
+        1 .. 8 (0, -1), and a type with no stage registered, do nothing at all. */
     void applyStage (int type, float* const* inputs, float* const* outputs) const noexcept;
 
 private:

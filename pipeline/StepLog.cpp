@@ -1,12 +1,9 @@
 #include "pipeline/StepLog.h"
 
-#include <atomic>
 #include <juce_core/juce_core.h>
 
 namespace
 {
-std::atomic<StepLog*> current { nullptr };
-
 void writeToLogger (const char* line)
 {
     juce::Logger::writeToLog (juce::String (line));
@@ -16,22 +13,17 @@ void writeToLogger (const char* line)
 StepLog::StepLog()
     : writer (&LineWriter::textOnly, writeToLogger)
 {
-    current.store (this, std::memory_order_release);
 }
 
-StepLog::~StepLog()
-{
-    auto* self = this;
-    current.compare_exchange_strong (self, nullptr, std::memory_order_acq_rel);
-}
+StepLog::~StepLog() = default;
 
 namespace steplog
 {
-void post (const char* line) noexcept
+void post (StepLog* log, const char* line) noexcept
 {
-    if (auto* log = current.load (std::memory_order_acquire))
+    if (log != nullptr)
     {
-        log->getWriter().post ({ line, {} });
+        log->post (line);
         return;
     }
 

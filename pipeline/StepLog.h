@@ -7,13 +7,14 @@
     through juce::Logger from a thread of its own, so the step never waits for
     the standard error stream.
 
-    The program's main component owns the one StepLog; while it exists,
-    steplog::post queues there. Without one (a source tested on its own) a
-    line goes straight through juce::Logger on the calling thread. */
+    The program's main component owns one StepLog and hands it to what its
+    step runs (the file source), so two components alive at once never share
+    one queue. Without one (a source tested on its own) a line goes straight
+    through juce::Logger on the calling thread. */
 class StepLog
 {
 public:
-    /** [message thread, before any step] Becomes the log the steps post to. */
+    /** [message thread, before any step] */
     StepLog();
 
     /** [message thread, after the last step] Writes what is queued and stops. */
@@ -21,6 +22,10 @@ public:
 
     StepLog (const StepLog&) = delete;
     StepLog& operator= (const StepLog&) = delete;
+
+    /** [processing thread] Queues a constant line (without a newline), which
+        must live as long as the program. Never allocates, locks or writes. */
+    void post (const char* line) noexcept { writer.post ({ line, {} }); }
 
     LineWriter& getWriter() noexcept { return writer; }
 
@@ -30,8 +35,7 @@ private:
 
 namespace steplog
 {
-/** [processing thread] Logs a constant line (without a newline), which must
-    live as long as the program. Never allocates, locks or writes while a
-    StepLog exists. */
-void post (const char* line) noexcept;
+/** [processing thread] Posts a constant line to log, or without one writes
+    it through juce::Logger on the calling thread. */
+void post (StepLog* log, const char* line) noexcept;
 } // namespace steplog

@@ -71,26 +71,28 @@ void revbase_f::setinitialdelay (std::int32_t samples)
         samples = -INT32_MAX;
     initialdelay = samples;
     initialdelayms = static_cast<float> (samples) * 1000.0f / samplerate;
+    // The unused lines are emptied, not released: this runs on the processing
+    // thread, and the next delay reuses their storage without an allocation.
     if (samples > 0)
     {
         wetdelayL.setsize (samples);
         wetdelayR.setsize (samples);
-        drydelayL.free();
-        drydelayR.free();
+        drydelayL.empty();
+        drydelayR.empty();
     }
     else if (samples < 0)
     {
         drydelayL.setsize (-samples);
         drydelayR.setsize (-samples);
-        wetdelayL.free();
-        wetdelayR.free();
+        wetdelayL.empty();
+        wetdelayR.empty();
     }
     else
     {
-        wetdelayL.free();
-        wetdelayR.free();
-        drydelayL.free();
-        drydelayR.free();
+        wetdelayL.empty();
+        wetdelayR.empty();
+        drydelayL.empty();
+        drydelayR.empty();
     }
 }
 

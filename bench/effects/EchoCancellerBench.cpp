@@ -49,7 +49,6 @@ void BM_AecStage (benchmark::State& state, bool preAec)
     static const Signal s;
     EchoCancellerEngine engine (kRate);
     engine.setPreAecEnabled (preAec);
-    engine.setCaptureBacklog (kBlock);
     std::vector<float> inL (kBlock), inR (kBlock), outL (kBlock), outR (kBlock);
     float* in[2] = { inL.data(), inR.data() };
     float* out[2] = { outL.data(), outR.data() };
@@ -59,6 +58,9 @@ void BM_AecStage (benchmark::State& state, bool preAec)
     {
         const size_t at = (b++ % kBlocks) * kBlock;
         engine.feedFarEnd (s.far.data() + at, s.far.data() + at, kBlock, kRate);
+        // Each block is announced, as the processing step does: without it every
+        // run after the first would cancel against the first block's reference.
+        engine.setCaptureBacklog (kBlock);
         std::copy_n (s.near.data() + at, kBlock, inL.data());
         std::copy_n (s.near.data() + at, kBlock, inR.data());
         engine.process (in, out);

@@ -156,10 +156,11 @@ std::vector<Entry> stages()
     {
         auto e = std::make_shared<EchoCancellerEngine> (kRate);
         e->setPreAecEnabled (preAec);
-        e->setCaptureBacklog (0);
+        // Each block is announced, as the processing step does before any stage.
         return Stage ([e] (float* const* in, float* const* out)
                       {
                           e->feedFarEnd (in[0], in[1], (int) kBlock, kRate);
+                          e->setCaptureBacklog (0);
                           e->process (in, out); });
     };
     list.push_back ({ "AEC", [aec]

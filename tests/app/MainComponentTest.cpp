@@ -175,8 +175,12 @@ TEST_F (MainComponentTest, LayoutTable)
 
 TEST_F (MainComponentTest, StageListsSetTheirSlotAndLog)
 {
-    make (fakeDevices ({}));
+    // In place before the component and gone after it: the step log's writer
+    // thread writes through the current logger while the component lives.
     LogCapture log;
+    const juce::ScopeGuard componentFirst { [this]
+                                            { probe.reset(); mc.reset(); } };
+    make (fakeDevices ({}));
 
     probe->stageCombo (1).setSelectedItemIndex (3, juce::sendNotificationSync);
     EXPECT_TRUE (log.contains ("combobox = 2,value = 3"));
@@ -326,9 +330,11 @@ TEST_F (MainComponentTest, FractionalRateReachesEnginesTruncated)
 
 TEST_F (MainComponentTest, OutputDeviceFollowsAListedSourceRate)
 {
+    LogCapture log; // before the component and gone after it, as above
+    const juce::ScopeGuard componentFirst { [this]
+                                            { probe.reset(); mc.reset(); } };
     make (fakeDevices ({}, { 44100.0, 48000.0 }));
     ASSERT_EQ (probe->deviceSampleRate(), 44100.0);
-    LogCapture log;
     mc->setProcessSampleRate (48000.0);
     mc->changePlayerSampleRate();
     EXPECT_EQ (probe->deviceSampleRate(), 48000.0);

@@ -380,6 +380,61 @@ TEST (ProcessingStepRealtime, StepsAndDeviceCallbacksDoOnlyWhatIsSpecified)
 }
 
 // The probe itself: it sees what it is meant to see, on the probing thread only.
+// Two components alive at once (as in tests) each log their steps' lines to
+// their own log, also after the later one is gone: one shared log would have
+// two processing threads feeding one single-producer queue.
+TEST (ProcessingStepRealtime, EachComponentsStepsPostToItsOwnLog)
+{
+    auto options = []
+    {
+        MainComponent::Options o;
+        o.setupCaptureDevices = FakeAudioDeviceType::installer ({}, {}, { 48000.0 });
+        o.setupOutputDevices = FakeAudioDeviceType::installer ({}, { "Out" }, { 48000.0 });
+        return o;
+    };
+
+    TestFiles files;
+    const auto file = files.write ("loop.wav", 48000, 2, 20480); // 20 blocks
+    juce::AudioBuffer<float> deviceBlock (2, 1024);
+    const juce::AudioSourceChannelInfo deviceInfo (&deviceBlock, 0, 1024);
+
+    MainComponent first (options());
+    MainComponentProbe firstProbe { first };
+    firstProbe.stopProcessingThread();
+    firstProbe.selectSource (firstProbe.sourceCombo().getItemId (firstProbe.sourceCombo().getNumItems() - 1));
+    firstProbe.chooseFile (file);
+    ASSERT_TRUE (firstProbe.fileSourceActive());
+
+    // Steps of the first component; the output ring is drained so none is skipped.
+    auto stepFirst = [&] (int steps)
+    {
+        for (int i = 0; i < steps; ++i)
+        {
+            ASSERT_TRUE (first.processBlock());
+            first.getNextAudioBlock (deviceInfo);
+        }
+        firstProbe.stepLog().flush();
+    };
+    // Up to the file's end: each 20 steps from here wrap round once.
+    stepFirst (20);
+    ASSERT_EQ (firstProbe.stepLog().getWritten() + firstProbe.stepLog().getDropped(), 0u);
+
+    {
+        auto second = std::make_unique<MainComponent> (options());
+        MainComponentProbe secondProbe { *second };
+        secondProbe.stopProcessingThread();
+
+        stepFirst (20);
+        EXPECT_EQ (firstProbe.stepLog().getWritten() + firstProbe.stepLog().getDropped(), 1u);
+        secondProbe.stepLog().flush();
+        EXPECT_EQ (secondProbe.stepLog().getWritten() + secondProbe.stepLog().getDropped(), 0u);
+    }
+
+    stepFirst (20);
+    EXPECT_EQ (firstProbe.stepLog().getWritten() + firstProbe.stepLog().getDropped(), 2u)
+        << "the first component's steps still post to its log";
+}
+
 TEST (ProcessingStepRealtime, TheProbeSeesEachKindOfEvent)
 {
     if (! realtimeprobe::available)
@@ -475,9 +530,13 @@ private:
     std::thread thread;
 };
 
+// Only the figures checked below: a whole probe record per step would take
+// gigabytes over a run of this length.
 struct TimedStep
 {
-    realtimeprobe::Record record;
+    int talkLockWaits = 0; // waiting acquisitions of the talk link's locks
+    int readinessWaits = 0;
+    int waits = 0;
     std::int64_t nanoseconds = 0; // on the wall clock
     std::int64_t cpuNanoseconds = 0; // on the thread's own clock: what preemption does not add
     long voluntarySwitches = 0; // times the thread gave up the processor inside the step
@@ -521,6 +580,7 @@ TEST (ProcessingStepRealtime, SlowPeerAndDisconnectsNeverHoldTheStep)
     std::vector<TimedStep> steps (200000);
     std::atomic<int> done { 0 };
     std::atomic<bool> stop { false }, disconnecting { false };
+    const AudioNetTalk* const talk = &probe.netTalk();
 
     std::thread runner ([&]
                         {
@@ -534,13 +594,16 @@ TEST (ProcessingStepRealtime, SlowPeerAndDisconnectsNeverHoldTheStep)
             ::getrusage (RUSAGE_THREAD, &usageBefore);
             ::clock_gettime (CLOCK_THREAD_CPUTIME_ID, &cpuBefore);
             const auto start = std::chrono::steady_clock::now();
-            s.record = realtimeprobe::probe ([&]
-                                             { s.stepped = mc.processBlock(); });
+            const auto record = realtimeprobe::probe ([&]
+                                                      { s.stepped = mc.processBlock(); });
             s.nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds> (std::chrono::steady_clock::now() - start).count();
             ::clock_gettime (CLOCK_THREAD_CPUTIME_ID, &cpuAfter);
             ::getrusage (RUSAGE_THREAD, &usageAfter);
             s.cpuNanoseconds = (std::int64_t) (cpuAfter.tv_sec - cpuBefore.tv_sec) * 1000000000 + (cpuAfter.tv_nsec - cpuBefore.tv_nsec);
             s.voluntarySwitches = usageAfter.ru_nvcsw - usageBefore.ru_nvcsw;
+            s.talkLockWaits = record.waitingLocksWithin (talk, sizeof (AudioNetTalk));
+            s.readinessWaits = record.readinessWaits;
+            s.waits = record.waits;
             ++done;
             // A step every fraction of a millisecond: faster than the real
             // pacing, so the slow peer falls behind.
@@ -595,10 +658,9 @@ TEST (ProcessingStepRealtime, SlowPeerAndDisconnectsNeverHoldTheStep)
         if (! realtimeprobe::available)
             continue;
 
-        EXPECT_EQ (s.record.waitingLocksWithin (&probe.netTalk(), sizeof (AudioNetTalk)), 0)
-            << "step " << i << " waited for the talk link's lock";
-        EXPECT_EQ (s.record.readinessWaits, 0) << "step " << i << " waited for a socket";
-        EXPECT_EQ (s.record.waits, 0) << "step " << i;
+        EXPECT_EQ (s.talkLockWaits, 0) << "step " << i << " waited for the talk link's lock";
+        EXPECT_EQ (s.readinessWaits, 0) << "step " << i << " waited for a socket";
+        EXPECT_EQ (s.waits, 0) << "step " << i;
         if (HasFailure())
             break;
     }

@@ -2,6 +2,7 @@
 
 #include "core/PageMemory.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -12,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include <pthread.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -204,8 +207,26 @@ TEST (PagePrefaultAcrossThreads, StopsWhenTheLoadEndsFirst)
     const size_t bytes = size_t (1) << 30;
     pagememory::Block block (bytes);
     ASSERT_TRUE (block);
-    {
-        const pagememory::Prefault prefault (block.get(), bytes / 2, bytes / 2, 2);
-    }
+
+    // The load runs on one processor, which the prefault thread inherits: the
+    // thread then faults pages in only while the load's thread is off that
+    // processor, which the scheduler bounds to a slice of a few milliseconds
+    // (a few tens of megabytes), however fast the machine.
+    std::thread load ([&]
+                      {
+        cpu_set_t one;
+        CPU_ZERO (&one);
+        CPU_SET (std::max (::sched_getcpu(), 0), &one);
+        ::pthread_setaffinity_np (::pthread_self(), sizeof (one), &one);
+        const pagememory::Prefault prefault (block.get(), bytes / 2, bytes / 2, 2); });
+    load.join();
+
+    std::vector<unsigned char> residency (bytes / page);
+    ASSERT_EQ (::mincore (block.get(), bytes, residency.data()), 0) << std::strerror (errno);
+    size_t resident = 0;
+    for (auto r : residency)
+        resident += r & 1;
+    EXPECT_LT (resident, residency.size() / 4) << "pages faulted in after the load had ended";
+
     const pagememory::Prefault nothing (nullptr, 0, 0, 2); // harmless
 }

@@ -72,16 +72,15 @@ TEST (NoAllocation, ProgramAndSizeChangesOnTheProcessingThread)
 }
 
 // The hall engine: every parameter to its minimum, its maximum and back, on the
-// processing thread. (At rates below 10 kHz a Predelay of 0 is less than one
-// sample: the late model then releases its predelay lines and the next
-// Predelay allocates them again; that corner is left out here.)
+// processing thread. (At 8000 Hz a Predelay of 0 is less than one sample: the
+// late model's predelay lines are emptied, and the next Predelay reuses them.)
 #include "effects/ReverbHallDSP.h"
 
 TEST (NoAllocation, HallParameterChangesOnTheProcessingThread)
 {
     if (! ZUN_CAN_REPLACE_NEW)
         GTEST_SKIP() << "this build owns operator new";
-    for (double rate : { 48000.0, 44100.0, 96000.0 })
+    for (double rate : { 48000.0, 44100.0, 96000.0, 8000.0 })
     {
         ReverbHallDSP engine (48000.0);
         engine.setSampleRate (rate); // the message thread: may allocate
@@ -285,10 +284,6 @@ TEST (NoAllocation, ValuesBeyondTheTablesOnTheProcessingThread)
             EXPECT_EQ (allocationsOutOfTable (engine, earefParameters, earefDefaults, first), 0)
                 << "early, " << rate << " Hz, first at " << earefParameters[first].name;
         }
-        // (The hall below 10 kHz is left out: there a Predelay inside the table
-        // already rounds to no delay and releases the late model's lines, see
-        // above.)
-        if (rate >= 10000.0)
         {
             ReverbHallDSP engine (rate);
             EXPECT_EQ (allocationsOutOfTable (engine, hallParameters, hallDefaults, first), 0)

@@ -346,3 +346,36 @@ TEST (AudioFileSource, Mp3PlayBufferHoldsTheDecodedSamples)
                     << file.getFileName() << " frame " << i << " channel " << ch;
     }
 }
+
+TEST (AudioFileSource, Mp3WithAShortEstimateGrowsUpToTheLimit)
+{
+    // Without its first frame, a stream whose frames alternate 104 and 105
+    // bytes starts with a long one: the length estimate falls short, and the
+    // play buffer grows while the stream decodes.
+    juce::MemoryBlock notag;
+    ASSERT_TRUE (juce::File (ZUN_PIPELINE_FIXTURES).getParentDirectory().getSiblingFile ("mp3").getChildFile ("fixtures/file_l3_notag_44100.mp3").loadFileAsData (notag));
+    juce::MemoryBlock stream;
+    for (int i = 0; i < 80; ++i)
+        stream.append (static_cast<const char*> (notag.getData()) + 104, notag.getSize() - 104);
+    TestFiles files;
+    const auto file = files.child ("short_estimate.mp3");
+    ASSERT_TRUE (file.replaceWithData (stream.getData(), stream.getSize()));
+
+    Source unlimited;
+    ASSERT_EQ (unlimited.load (file), 44100.0);
+    const auto frames = unlimited.getNumFrames();
+
+    // A limit the whole stream just fits: doubling the buffer would pass it.
+    Source tight;
+    tight.mp3FrameLimit = frames;
+    EXPECT_EQ (tight.load (file), 44100.0);
+    ASSERT_EQ (tight.getNumFrames(), frames);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < frames; ++i)
+            ASSERT_EQ (tight.getBuffer()->getSample (ch, i), unlimited.getBuffer()->getSample (ch, i)) << ch << ", " << i;
+
+    Source tooTight;
+    tooTight.mp3FrameLimit = frames - 1;
+    EXPECT_EQ (tooTight.load (file), 0.0) << "the stream itself does not fit";
+    EXPECT_EQ (tooTight.getBuffer(), nullptr);
+}

@@ -126,6 +126,28 @@ TEST (RvbRevbase, InitialDelayInMilliseconds)
     EXPECT_EQ (m.drydelayR.getsize(), 0);
 }
 
+TEST (RvbRevbase, NoInitialDelayKeepsTheLinesStorage)
+{
+    // A delay of 0 empties the lines but keeps their storage, and a later
+    // delay starts from silence exactly as a freshly made line would.
+    CountingModel m;
+    m.setinitialdelay (50);
+    for (int k = 0; k < 50; ++k)
+        m.wetdelayL.process (1.0f);
+    const float* storage = m.wetdelayL.buffer;
+
+    m.setinitialdelay (0);
+    EXPECT_EQ (m.wetdelayL.getsize(), 0);
+    EXPECT_EQ (m.wetdelayL.buffer, storage) << "released, to be allocated again";
+    EXPECT_EQ (m.wetdelayL.process (0.5f), 0.5f) << "an empty line passes its input";
+
+    m.setinitialdelay (30);
+    EXPECT_EQ (m.wetdelayL.buffer, storage);
+    for (int k = 0; k < 30; ++k)
+        ASSERT_EQ (m.wetdelayL.process (0.25f), 0.0f) << k;
+    EXPECT_EQ (m.wetdelayL.process (0.0f), 0.25f);
+}
+
 TEST (RvbRevbase, InitialDelayFollowsRateInMilliseconds)
 {
     CountingModel m;
