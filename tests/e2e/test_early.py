@@ -1,8 +1,6 @@
 """"Early Reverb" in the first slot audibly changes the output: a 48 kHz file
 of sparse clicks is played with and without it, and with it every click is
 followed by a train of reflections where the plain playback is silent."""
-import os
-import time
 
 import numpy as np
 
@@ -11,28 +9,10 @@ import zune2e
 exe, artefacts = zune2e.arguments()[:2]
 
 rate = 48000
-clicks = np.zeros((rate, 2))
-clicks[::rate // 4] = 0.8            # four clicks a second, both channels
-raw = os.path.join(artefacts, "clicks.f32")
-wav = os.path.join(artefacts, "clicks.wav")
-clicks.astype("<f4").tofile(raw)
-zune2e.run("sox", "-t", "f32", "-r", str(rate), "-c", "2", raw, "-b", "16", wav)
+wav = zune2e.click_track(artefacts, rate, rate, slice(None, None, rate // 4))   # four clicks a second
 
-program = zune2e.Program(exe, artefacts, "early")
-try:
-    program.start_file_playback(wav)
-    plain, _ = zune2e.record(os.path.join(artefacts, "early-plain.wav"), 3, zune2e.output_ports())
-
-    program.choose_stage(0, 0, 1)            # "Early Reverb" in the first slot
-    time.sleep(0.5)                          # the reverb's tail reaches the output
-    wet, _ = zune2e.record(os.path.join(artefacts, "early-wet.wav"), 3, zune2e.output_ports())
-    program.screenshot("early-playing.png")
-
-    program.click(46, 169)                   # "Early Reverb" button: its dialog
-    zune2e.wait_until(lambda: program.stable_window("^EarlyReg Parameter$"), 10, "the dialog did not open")
-    program.screenshot("early-dialog.png", window_only=False)
-finally:
-    program.kill()
+# "Early Reverb": its tail reaches the output before the recording.
+plain, wet = zune2e.plain_then_stage(exe, artefacts, "early", wav, 1, 3, settle=0.5)
 
 
 def reflections(data):

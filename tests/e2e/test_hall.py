@@ -3,8 +3,6 @@
 after each click decays with the panel's Decay (1.3 s) within 25 %, measured as
 T30 (Schroeder backward integration, line through -5 .. -35 dB) over the whole
 band and in the 1 kHz octave band, which lies between the two crossovers."""
-import os
-import time
 
 import numpy as np
 
@@ -15,21 +13,13 @@ exe, artefacts = zune2e.arguments()[:2]
 rate = 48000
 period = 3 * rate
 decay = 1.3                                  # the panel's Decay ("Small Clear Hall")
-clicks = np.zeros((period, 2))
-clicks[0] = 0.8
-raw = os.path.join(artefacts, "click.f32")
-wav = os.path.join(artefacts, "click.wav")
-clicks.astype("<f4").tofile(raw)
-# Without dither: its noise floor (about -98 dB) would end every tail early.
-zune2e.run("sox", "-D", "-t", "f32", "-r", str(rate), "-c", "2", raw, "-b", "16", wav)
+wav = zune2e.click_track(artefacts, rate, period, 0, name="click", dither=False)
 
 program = zune2e.Program(exe, artefacts, "hall")
 try:
     program.start_file_playback(wav)
-    program.choose_stage(0, 0, 2)            # "Hall Reverb" in the first slot
-    time.sleep(0.5)                          # the blocks already queued play out
-    wet, _ = zune2e.record(os.path.join(artefacts, "hall-wet.wav"), 8, zune2e.output_ports())
-    program.screenshot("hall-playing.png")
+    # "Hall Reverb" in the first slot, once the blocks already queued play out.
+    wet = zune2e.record_with_stage(program, "hall", 2, 8, settle=0.5)
 
     program.open_panel(1)                    # "Hall Reverb" button: its dialog
     program.screenshot("hall-dialog.png", window_only=False)

@@ -2,8 +2,6 @@
 a 48 kHz file of one click every two seconds is played with and without it;
 with it the sound after each click falls away window by window, where the
 plain playback is silent."""
-import os
-import time
 
 import numpy as np
 
@@ -12,27 +10,10 @@ import zune2e
 exe, artefacts = zune2e.arguments()[:2]
 
 rate = 48000
-clicks = np.zeros((4 * rate, 2))
-clicks[::2 * rate] = 0.8               # one click every two seconds, both channels
-raw = os.path.join(artefacts, "clicks.f32")
-wav = os.path.join(artefacts, "clicks.wav")
-clicks.astype("<f4").tofile(raw)
-zune2e.run("sox", "-t", "f32", "-r", str(rate), "-c", "2", raw, "-b", "16", wav)
+wav = zune2e.click_track(artefacts, rate, 4 * rate, slice(None, None, 2 * rate))   # a click every two seconds
 
-program = zune2e.Program(exe, artefacts, "mess")
-try:
-    program.start_file_playback(wav)
-    plain, _ = zune2e.record(os.path.join(artefacts, "mess-plain.wav"), 5, zune2e.output_ports())
-
-    program.choose_stage(0, 0, 5)            # "Mess Reverb" in the first slot
-    time.sleep(3.0)                          # the queued blocks play out; the tank fills and settles
-    wet, _ = zune2e.record(os.path.join(artefacts, "mess-wet.wav"), 5, zune2e.output_ports())
-    program.screenshot("mess-playing.png")
-
-    program.open_panel(4)                    # "Mess Reverb" button: its dialog
-    program.screenshot("mess-dialog.png", window_only=False)
-finally:
-    program.kill()
+# "Mess Reverb": the queued blocks play out, the tank fills and settles.
+plain, wet = zune2e.plain_then_stage(exe, artefacts, "mess", wav, 5, 5, settle=3.0)
 
 
 def tails(data):

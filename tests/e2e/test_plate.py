@@ -3,8 +3,6 @@ a 48 kHz file of one click a second is played with and without it. Plain, the
 output is silent between the clicks; with the plate (its defaults: "Nested",
 0.4 s) each click is followed by sound whose level falls from one stretch of
 the tail to the next, down to silence before the next click."""
-import os
-import time
 
 import numpy as np
 
@@ -13,27 +11,10 @@ import zune2e
 exe, artefacts = zune2e.arguments()[:2]
 
 rate = 48000
-clicks = np.zeros((rate, 2))
-clicks[rate // 10] = 0.8              # one click a second, both channels
-raw = os.path.join(artefacts, "clicks.f32")
-wav = os.path.join(artefacts, "clicks.wav")
-clicks.astype("<f4").tofile(raw)
-zune2e.run("sox", "-D", "-t", "f32", "-r", str(rate), "-c", "2", raw, "-b", "16", wav)
+wav = zune2e.click_track(artefacts, rate, rate, rate // 10, dither=False)   # one click a second
 
-program = zune2e.Program(exe, artefacts, "plate")
-try:
-    program.start_file_playback(wav)
-    plain, _ = zune2e.record(os.path.join(artefacts, "plate-plain.wav"), 4, zune2e.output_ports())
-
-    program.choose_stage(0, 0, 3)            # "Plate Reverb" in the first slot
-    time.sleep(0.5)                          # the blocks already queued play out
-    wet, _ = zune2e.record(os.path.join(artefacts, "plate-wet.wav"), 4, zune2e.output_ports())
-    program.screenshot("plate-playing.png")
-
-    program.open_panel(2)                    # "Plate Reverb" button: its dialog
-    program.screenshot("plate-dialog.png", window_only=False)
-finally:
-    program.kill()
+# "Plate Reverb", once the blocks already queued play out.
+plain, wet = zune2e.plain_then_stage(exe, artefacts, "plate", wav, 3, 4, settle=0.5)
 
 # Stretches of the tail after each click, in ms, from the first echoes of the
 # combs (56 ms at 48 kHz) on.

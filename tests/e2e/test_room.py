@@ -13,12 +13,7 @@ import zune2e
 exe, artefacts = zune2e.arguments()[:2]
 
 rate = 48000
-impulses = np.zeros((2 * rate, 2))
-impulses[0] = 0.8                        # one click every 2 s, both channels
-raw = os.path.join(artefacts, "impulse.f32")
-wav = os.path.join(artefacts, "impulse.wav")
-impulses.astype("<f4").tofile(raw)
-zune2e.run("sox", "-D", "-t", "f32", "-r", str(rate), "-c", "2", raw, "-b", "16", wav)   # no dither
+wav = zune2e.click_track(artefacts, rate, 2 * rate, 0, name="impulse", dither=False)   # a click every 2 s
 
 TRACE = ("kolvet DSP run : para - dryLevel=0.800000, earlyLevel=0.100000, "
          "early_send=0.200000, lateLevel=0.200000")

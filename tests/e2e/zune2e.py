@@ -462,6 +462,47 @@ def record(path, seconds, ports):
     return data, rate
 
 
+def click_track(artefacts, rate, frames, at, name="clicks", dither=True):
+    """Writes a 16-bit stereo WAV of frames frames at rate, silent but for a
+    click of 0.8 on both channels at each frame index in at; returns its path.
+    dither=False for tails measured below the dither's noise floor (about
+    -98 dB), which would otherwise end them early."""
+    clicks = np.zeros((frames, 2))
+    clicks[at] = 0.8
+    raw = os.path.join(artefacts, name + ".f32")
+    wav = os.path.join(artefacts, name + ".wav")
+    clicks.astype("<f4").tofile(raw)
+    run("sox", *([] if dither else ["-D"]), "-t", "f32", "-r", str(rate), "-c", "2", raw, "-b", "16", wav)
+    return wav
+
+
+def record_with_stage(program, name, stage, seconds, settle):
+    """Puts stage (its row in the stage list) in the first slot, lets settle
+    seconds of the output pass (the blocks already queued, a tail filling),
+    then records seconds of it; returns the recording and saves a screenshot."""
+    program.choose_stage(0, 0, stage)
+    time.sleep(settle)
+    data, _ = record(os.path.join(program.artefacts, name + "-wet.wav"), seconds, output_ports())
+    program.screenshot(name + "-playing.png")
+    return data
+
+
+def plain_then_stage(exe, artefacts, name, wav, stage, seconds, settle):
+    """Plays wav with every slot "No Process", then with stage (its row in the
+    stage list) in the first slot, recording seconds of each, and opens the
+    stage's dialog for a screenshot; returns (plain, wet)."""
+    program = Program(exe, artefacts, name)
+    try:
+        program.start_file_playback(wav)
+        plain, _ = record(os.path.join(artefacts, name + "-plain.wav"), seconds, output_ports())
+        wet = record_with_stage(program, name, stage, seconds, settle)
+        program.open_panel(sum(1 for e in EFFECTS[:stage] if "dialogTitle" in e))   # the stage's button
+        program.screenshot(name + "-dialog.png", window_only=False)
+        return plain, wet
+    finally:
+        program.kill()
+
+
 def _float_wav_layout(path):
     """Where a 32-bit float WAV's samples start, how many samples it holds,
     its channels and its rate."""
