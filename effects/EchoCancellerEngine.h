@@ -42,7 +42,7 @@ public:
     // moved back to it, otherwise it advances a block at a time.
     static constexpr int resyncTolerance = 4096;
 
-    explicit EchoCancellerEngine (double sampleRate = 48000.0);
+    explicit EchoCancellerEngine (double sampleRate = startRate);
     ~EchoCancellerEngine() override;
 
     EchoCancellerEngine (const EchoCancellerEngine&) = delete;
@@ -85,11 +85,15 @@ public:
         announcedBlocks.store (announcedBlocks.load (std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     }
 
-    /** [processing thread] One 1024-frame block; may overwrite the inputs.
-        A second run after the same setCaptureBacklog call reads the same
-        reference window as the first; without those calls every run is a
-        block of its own. */
-    void process (float* const* inputs, float* const* outputs);
+    /** [processing thread] One 1024-frame block (any other frame count
+        copies the input through). A second run after the same
+        setCaptureBacklog call reads the same reference window as the first;
+        without those calls every run is a block of its own. */
+    void process (const float* const* inputs, float* const* outputs, std::uint32_t numFrames) override;
+
+    /** New canceller states and chains for the rate and range; the far-end
+        rings keep their contents. [message thread, never while a block runs] */
+    void reset() override;
 
     //==============================================================================
     /** [any thread] Times the reference was moved back into step. */
@@ -116,7 +120,7 @@ private:
 
     static SpeexStates makeStates (int length, int rate);
     static void destroyStates (SpeexStates& s);
-    void processPreAec (float* const* inputs, float* const* outputs);
+    void processPreAec (const float* const* inputs, float* const* outputs);
 
     std::atomic<double> processRate { 48000.0 }; // read by the output device's thread
     int range = initialRange;

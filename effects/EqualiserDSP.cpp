@@ -20,18 +20,13 @@ const std::array<ReverbParameter, numEqParameters> eqParameters { {
 // Band k at k^3 x 505 + 125 Hz: 125, 630, 4165 Hz; flat; 0.8 octave.
 const std::array<float, numEqParameters> eqDefaults { 125.0f, 0.0f, 0.8f, 630.0f, 0.0f, 0.8f, 4165.0f, 0.0f, 0.8f };
 
-namespace
-{
-constexpr double startRate = 44100.0;
-}
-
-EqualiserDSP::EqualiserDSP()
+EqualiserDSP::EqualiserDSP (double rate)
     : EffectEngine (eqDefaults), designValues (eqDefaults)
 {
     for (auto& channel : filters)
         for (auto& f : channel)
             eq_filter_init (&f);
-    setSampleRate (startRate);
+    setSampleRate (rate);
     applyChangedParameters(); // designs every band before the first block
 }
 

@@ -36,15 +36,15 @@ extern const std::array<float, numEqParameters> eqDefaults;
 class EqualiserDSP final : public EffectEngine<numEqParameters>
 {
 public:
-    /** Designed at 44100 Hz with the default bands. */
-    EqualiserDSP();
+    /** Designed at the rate with the default bands. */
+    explicit EqualiserDSP (double sampleRate = startRate);
 
     /** [processing thread] numFrames frames from inputs to outputs (they may
         be the same arrays). */
-    void process (const float* const* inputs, float* const* outputs, std::uint32_t numFrames);
+    void process (const float* const* inputs, float* const* outputs, std::uint32_t numFrames) override;
 
     /** Clears the filters' history. [never while a block runs] */
-    void reset();
+    void reset() override;
 
     /** Hands one band's three values over. [message thread] */
     void setBand (int band, double frequency, double gain, double bandwidth);

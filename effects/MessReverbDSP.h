@@ -34,16 +34,16 @@ inline constexpr std::array<float, numMessParameters> messDefaults = []
 class MessReverbDSP final : public EffectEngine<numMessParameters>
 {
 public:
-    /** Initialised at 44100 Hz with the table defaults in place. */
-    MessReverbDSP();
+    /** Initialised at the rate with the table defaults in place. */
+    explicit MessReverbDSP (double sampleRate = startRate);
 
     /** [processing thread] Renders numFrames (callers pass processBlockSize)
         frames; the ramps are built for 1024. */
-    void process (const float* const* inputs, float* const* outputs, std::uint32_t numFrames);
+    void process (const float* const* inputs, float* const* outputs, std::uint32_t numFrames) override;
 
     /** Clears every line; parameters, ramps and cross-feeds stay.
         [never while a block runs] */
-    void reset();
+    void reset() override;
 
     /** [processing thread, or while no block runs] */
     const mess_state& getState() const noexcept { return state; }

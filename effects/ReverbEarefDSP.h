@@ -37,7 +37,7 @@ extern const std::array<float, numEarefParameters> earefDefaults;
 class ReverbEarefDSP final : public ReverbEngine<numEarefParameters>
 {
 public:
-    explicit ReverbEarefDSP (double sampleRate);
+    explicit ReverbEarefDSP (double sampleRate = startRate);
     ~ReverbEarefDSP() override;
 
     void reset() override;

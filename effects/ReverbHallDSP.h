@@ -45,7 +45,7 @@ extern const std::array<float, numHallParameters> hallDefaults;
 class ReverbHallDSP final : public ReverbEngine<numHallParameters>
 {
 public:
-    explicit ReverbHallDSP (double sampleRate);
+    explicit ReverbHallDSP (double sampleRate = startRate);
     ~ReverbHallDSP() override;
 
     void reset() override;

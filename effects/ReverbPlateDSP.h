@@ -142,7 +142,7 @@ public:
     /** The longest predelay the engine keeps room for: the table's maximum. */
     static constexpr float maxPredelayMs = 100.0f;
 
-    explicit ReverbPlateDSP (double sampleRate);
+    explicit ReverbPlateDSP (double sampleRate = startRate);
     ~ReverbPlateDSP() override;
 
     void reset() override;

@@ -47,7 +47,7 @@ extern const std::array<float, numRoomParameters> roomDefaults;
 class ReverbRoomDSP final : public ReverbEngine<numRoomParameters>
 {
 public:
-    explicit ReverbRoomDSP (double sampleRate);
+    explicit ReverbRoomDSP (double sampleRate = startRate);
     /** As above, the trace lines going to sink instead of the standard output. */
     ReverbRoomDSP (double sampleRate, BlockTrace::Sink sink);
     ~ReverbRoomDSP() override;

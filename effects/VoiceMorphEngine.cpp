@@ -15,13 +15,23 @@ const std::array<ReverbParameter, numMorphParameters> morphParameters { {
 
 const std::array<float, numMorphParameters> morphDefaults { 0.0f, 1.0f, 0.0f, 0.0f, 1.0f };
 
-VoiceMorphEngine::VoiceMorphEngine()
+VoiceMorphEngine::VoiceMorphEngine (double rate)
     : EffectEngine (morphDefaults),
       left (std::make_unique<morph_state>()),
       right (std::make_unique<morph_state>())
 {
     morph_init (left.get());
     morph_init (right.get());
+    setSampleRate (rate);
+}
+
+void VoiceMorphEngine::reset()
+{
+    morph_init (left.get());
+    morph_init (right.get());
+
+    for (std::uint32_t i = 0; i < numParameters; ++i)
+        reapplyParameter (i);
 }
 
 VoiceMorphEngine::~VoiceMorphEngine() = default;
@@ -54,7 +64,7 @@ void VoiceMorphEngine::applyParameter (std::uint32_t index, float value)
         simpleMode = value >= 0.5f;
 }
 
-void VoiceMorphEngine::process (const float* const* inputs, float* const* outputs, std::uint32_t numFrames) noexcept
+void VoiceMorphEngine::process (const float* const* inputs, float* const* outputs, std::uint32_t numFrames)
 {
     if (numFrames != blockFrames)
     {

@@ -99,7 +99,7 @@ void AecParaWnd::sliderValueChanged (juce::Slider* slider)
 
 void AecParaWnd::processStage (float* const* inputs, float* const* outputs)
 {
-    engine.process (inputs, outputs);
+    engine.process (inputs, outputs, (std::uint32_t) EchoCancellerEngine::blockSize);
 }
 
 void AecParaWnd::setProcessRate (int hz)

@@ -250,14 +250,14 @@ TEST (EchoCanceller, TogglesSwitchTheStages)
     Stereo copy = in;
     copy.ptr[0] = copy.l.data();
     copy.ptr[1] = copy.r.data();
-    off.process (copy.ptr, out.ptr);
+    off.process (copy.ptr, out.ptr, EchoCancellerEngine::blockSize);
     EXPECT_EQ (out.l, refL) << "both off passes the block unchanged";
 
     EchoCancellerEngine preOnly;
     preOnly.setAecEnabled (false);
     copy.l = in.l;
     copy.r = in.r;
-    preOnly.process (copy.ptr, out.ptr);
+    preOnly.process (copy.ptr, out.ptr, EchoCancellerEngine::blockSize);
     preaec_chain chain;
     preaec_chain_init (chain, 48000.0f);
     Block expected (1024);
@@ -302,7 +302,7 @@ TEST (EchoCanceller, EchoReturnLossEnhancement)
         engine.setCaptureBacklog (1024); // a new block, as the processing step tells it
         std::copy (echo.begin() + (long) b, echo.begin() + (long) b + 1024, in.l.begin());
         in.r = in.l;
-        engine.process (in.ptr, out.ptr);
+        engine.process (in.ptr, out.ptr, EchoCancellerEngine::blockSize);
         std::copy (out.l.begin(), out.l.end(), residual.begin() + (long) b);
 
         for (int h = 0; h < 2; ++h)
@@ -347,7 +347,7 @@ TEST (EchoCanceller, ANonFiniteInputSampleLeavesThePreAecChain)
                 in.l[(size_t) i] = in.r[(size_t) i] = u (rng);
             if (block == 0)
                 in.l[100] = in.r[100] = bad;
-            engine.process (in.ptr, out.ptr);
+            engine.process (in.ptr, out.ptr, EchoCancellerEngine::blockSize);
             if (block >= 2)
                 for (int i = 0; i < 1024; ++i)
                     finite = finite && std::isfinite (out.l[(size_t) i]) && std::isfinite (out.r[(size_t) i]);
@@ -381,11 +381,11 @@ TEST (EchoCanceller, BothSlotsReadTheReferenceWindowOfTheirBlock)
         engine.feedFarEnd (farL.data(), farR.data(), 1024, 48000.0);
         engine.setCaptureBacklog (1024);
 
-        engine.process (in.ptr, out.ptr);
+        engine.process (in.ptr, out.ptr, EchoCancellerEngine::blockSize);
         const auto first = engine.getLastReferenceStart();
         in.l = out.l;
         in.r = out.r;
-        engine.process (in.ptr, out.ptr);
+        engine.process (in.ptr, out.ptr, EchoCancellerEngine::blockSize);
         in.l = out.l;
         in.r = out.r;
 

@@ -18,7 +18,10 @@ class PlainEngine final : public EffectEngine<4>
 public:
     PlainEngine() : EffectEngine ({ 10.0f, 20.0f, 30.0f, 40.0f }) { setSampleRate (44100.0); }
 
-    void processBlock() { applyChangedParameters(); }
+    void processBlock() { process (nullptr, nullptr, 0); }
+
+    void process (const float* const*, float* const*, std::uint32_t) override { applyChangedParameters(); }
+    void reset() override {}
 
     std::vector<std::string> events;
 

@@ -74,11 +74,11 @@ std::vector<EngineKind> engineKinds()
         { "mess", numMessParameters, [] (std::uint32_t i)
           { return messDefaults[i]; },
           []
-          { return wrap (std::make_shared<MessReverbDSP>()); } },
+          { return wrap (std::make_shared<MessReverbDSP> (44100.0)); } },
         { "EQ", numEqParameters, [] (std::uint32_t i)
           { return eqDefaults[i]; },
           []
-          { return wrap (std::make_shared<EqualiserDSP>()); } },
+          { return wrap (std::make_shared<EqualiserDSP> (44100.0)); } },
         { "morph", numMorphParameters, [] (std::uint32_t i)
           { return morphDefaults[i]; },
           []
@@ -86,21 +86,7 @@ std::vector<EngineKind> engineKinds()
         { "AEC", numAecParameters, [] (std::uint32_t)
           { return 1.0f; },
           []
-          {
-              auto e = std::make_shared<EchoCancellerEngine> (48000.0);
-              // The canceller may use its inputs as scratch: it gets copies.
-              auto scratch = std::make_shared<signals::Stereo> (signals::silence (1024));
-              return EngineUnderTest { [e] (std::uint32_t i, float v)
-                                       { e->setParameter (i, v); },
-                                       [e, scratch] (const float* const* in, float* const* out)
-                                       {
-                                           std::copy (in[0], in[0] + 1024, scratch->l.data());
-                                           std::copy (in[1], in[1] + 1024, scratch->r.data());
-                                           float* ins[2] { scratch->l.data(), scratch->r.data() };
-                                           e->process (ins, out);
-                                       },
-                                       e };
-          } },
+          { return wrap (std::make_shared<EchoCancellerEngine> (48000.0)); } },
     };
 }
 

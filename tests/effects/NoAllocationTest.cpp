@@ -199,8 +199,8 @@ TEST (NoAllocation, MessAndEqualiserChangesOnTheProcessingThread)
 {
     if (! ZUN_CAN_REPLACE_NEW)
         GTEST_SKIP() << "this build owns operator new";
-    auto mess = std::make_unique<MessReverbDSP>();
-    EqualiserDSP eq;
+    auto mess = std::make_unique<MessReverbDSP> (44100.0);
+    EqualiserDSP eq (44100.0);
     const auto in = signals::noise (1024, 6);
     auto out = signals::silence (1024);
     const float* ins[2] { in.l.data(), in.r.data() };
@@ -298,13 +298,13 @@ TEST (NoAllocation, ValuesBeyondTheTablesOnTheProcessingThread)
                 << "plate, " << rate << " Hz, first at " << plateParameters[first].name;
         }
         {
-            auto engine = std::make_unique<MessReverbDSP>();
+            auto engine = std::make_unique<MessReverbDSP> (44100.0);
             engine->setSampleRate (rate);
             EXPECT_EQ (allocationsOutOfTable (*engine, messParameters, messDefaults, first), 0)
                 << "mess, " << rate << " Hz, first at " << messParameters[first].name;
         }
         {
-            EqualiserDSP engine;
+            EqualiserDSP engine (44100.0);
             engine.setSampleRate (rate);
             EXPECT_EQ (allocationsOutOfTable (engine, eqParameters, eqDefaults, first), 0)
                 << "EQ, " << rate << " Hz, first at " << eqParameters[first].name;
