@@ -57,13 +57,13 @@ void EchoCancellerEngine::destroyStates (SpeexStates& s)
     }
 }
 
-namespace
-{
-const std::array<float, numAecParameters> aecDefaults { 1.0f, 1.0f };
-}
+const std::array<ReverbParameter, numAecParameters> aecParameters { {
+    { "Pre-AEC", "pre_aec", 0.0f, 1.0f, 1.0f, "" },
+    { "AEC", "aec", 0.0f, 1.0f, 1.0f, "" },
+} };
 
 EchoCancellerEngine::EchoCancellerEngine (double rate)
-    : EffectEngine (aecDefaults)
+    : EffectEngine (aecParameters)
 {
     setSampleRate (rate);
 }

@@ -2,6 +2,7 @@
 
 #include "core/Block.h"
 #include "effects/EffectEngine.h"
+#include "effects/ReverbParameter.h"
 #include "effects/FarEndRing.h"
 #include "effects/PreAecChain.h"
 
@@ -20,6 +21,9 @@ enum AecParameterIndex : std::uint32_t
     aecEchoCancelEnabled,
     numAecParameters
 };
+
+/** The two switches, on by default. */
+extern const std::array<ReverbParameter, numAecParameters> aecParameters;
 
 /** The "AEC" stage's processing: per channel an optional pre-AEC chain, then
     speexdsp's echo canceller and preprocessor on 512-sample 16-bit frames,

@@ -2,6 +2,7 @@
 
 #include "effects/AbstractDSP.h"
 #include "effects/ParameterHandover.h"
+#include "effects/ReverbParameter.h"
 
 #include <array>
 #include <cstdint>
@@ -51,6 +52,12 @@ public:
     double getSampleRate() const final { return sampleRate; }
 
 protected:
+    /** Starts from the table's defaults. */
+    explicit EffectEngine (const std::array<ReverbParameter, NumParameters>& table) noexcept
+        : parameters (defaultsOf (table))
+    {
+    }
+
     explicit EffectEngine (const std::array<float, NumParameters>& defaults) noexcept
         : parameters (defaults)
     {

@@ -27,6 +27,7 @@ constexpr int eqNumBands = 3;
 constexpr std::uint32_t eqParametersPerBand = 3;
 
 extern const std::array<ReverbParameter, numEqParameters> eqParameters;
+/** The table's defaults, in index order (derived from the rows). */
 extern const std::array<float, numEqParameters> eqDefaults;
 
 /** The three-band equaliser: one peaking filter per band and channel, the

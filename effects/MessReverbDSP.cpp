@@ -1,7 +1,7 @@
 #include "effects/MessReverbDSP.h"
 
 MessReverbDSP::MessReverbDSP (double rate)
-    : EffectEngine (messDefaults)
+    : EffectEngine (messParameterTable)
 {
     mess_init (&state);
     setSampleRate (rate);

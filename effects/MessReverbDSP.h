@@ -7,25 +7,10 @@
 #include <array>
 #include <cstdint>
 
-/** messParameterTable in the shape the panels' row builder reads. */
-inline constexpr std::array<ReverbParameter, numMessParameters> messParameters = []
-{
-    std::array<ReverbParameter, numMessParameters> out {};
-    for (std::size_t i = 0; i < numMessParameters; ++i)
-    {
-        const auto& p = messParameterTable[i];
-        out[i] = { p.index, p.name, p.name, p.minimum, p.maximum, p.unit };
-    }
-    return out;
-}();
+/** The Mess record's own table, as every engine names its table. */
+inline constexpr const std::array<ReverbParameter, numMessParameters>& messParameters = messParameterTable;
 
-inline constexpr std::array<float, numMessParameters> messDefaults = []
-{
-    std::array<float, numMessParameters> out {};
-    for (std::size_t i = 0; i < numMessParameters; ++i)
-        out[i] = messParameterTable[i].defaultValue;
-    return out;
-}();
+inline constexpr std::array<float, numMessParameters> messDefaults = defaultsOf (messParameterTable);
 
 /** The "Mess Reverb" stage: the mess_state record held by value, its nine
     fields set through the parameter hand-over at the start of a block on the

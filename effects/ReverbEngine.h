@@ -30,6 +30,11 @@ public:
 protected:
     using Scratch = StereoScratch<maxChunkFrames>;
 
+    explicit ReverbEngine (const std::array<ReverbParameter, NumParameters>& table) noexcept
+        : EffectEngine<NumParameters> (table)
+    {
+    }
+
     explicit ReverbEngine (const std::array<float, NumParameters>& defaults) noexcept
         : EffectEngine<NumParameters> (defaults)
     {

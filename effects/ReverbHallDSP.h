@@ -33,7 +33,8 @@ enum HallParameterIndex : std::uint32_t
 };
 
 extern const std::array<ReverbParameter, numHallParameters> hallParameters;
-/** The defaults: the values of the preset "Small Clear Hall". */
+/** The table's defaults, in index order (derived from the rows): the values
+    of the preset "Small Clear Hall". */
 extern const std::array<float, numHallParameters> hallDefaults;
 
 /** The hall reverb: early reflections (rvb::earlyref_f, pattern 1) and a

@@ -35,6 +35,7 @@ enum PlateAlgorithm : int
 };
 
 extern const std::array<ReverbParameter, numPlateParameters> plateParameters;
+/** The table's defaults, in index order (derived from the rows). */
 extern const std::array<float, numPlateParameters> plateDefaults;
 
 //==============================================================================

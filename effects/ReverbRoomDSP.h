@@ -34,6 +34,7 @@ enum RoomParameterIndex : std::uint32_t
 };
 
 extern const std::array<ReverbParameter, numRoomParameters> roomParameters;
+/** The table's defaults, in index order (derived from the rows). */
 extern const std::array<float, numRoomParameters> roomDefaults;
 
 /** The room reverb: the input is band-limited (Low Cut high-pass, High Cut

@@ -6,17 +6,17 @@
 #include <initializer_list>
 
 const std::array<ReverbParameter, numMorphParameters> morphParameters { {
-    { 0, "Morph Pitch Shift", "pitch_shift", -12.0f, 12.0f, "" },
-    { 1, "Morph Formant", "formant", 0.2f, 1.8f, "" },
-    { 2, "Robot Level", "robot_level", 0.0f, 1.0f, "" },
-    { 3, "Echo Level", "echo_level", 0.0f, 0.8f, "" },
-    { 4, "Morph Simple", "simple_mode", 0.0f, 1.0f, "" },
+    { "Morph Pitch Shift", "pitch_shift", -12.0f, 12.0f, 0.0f, "" },
+    { "Morph Formant", "formant", 0.2f, 1.8f, 1.0f, "" },
+    { "Robot Level", "robot_level", 0.0f, 1.0f, 0.0f, "" },
+    { "Echo Level", "echo_level", 0.0f, 0.8f, 0.0f, "" },
+    { "Morph Simple", "simple_mode", 0.0f, 1.0f, 1.0f, "" },
 } };
 
-const std::array<float, numMorphParameters> morphDefaults { 0.0f, 1.0f, 0.0f, 0.0f, 1.0f };
+const std::array<float, numMorphParameters> morphDefaults = defaultsOf (morphParameters);
 
 VoiceMorphEngine::VoiceMorphEngine (double rate)
-    : EffectEngine (morphDefaults),
+    : EffectEngine (morphParameters),
       left (std::make_unique<morph_state>()),
       right (std::make_unique<morph_state>())
 {

@@ -20,6 +20,7 @@ enum MorphParameterIndex : std::uint32_t
 };
 
 extern const std::array<ReverbParameter, numMorphParameters> morphParameters;
+/** The table's defaults, in index order (derived from the rows). */
 extern const std::array<float, numMorphParameters> morphDefaults;
 
 /** The voice-morph effect: one morph_state per channel, fed 16-bit copies of

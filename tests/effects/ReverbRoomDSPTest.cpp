@@ -74,7 +74,6 @@ TEST (ReverbRoomDSP, ParameterTableAndDefaults)
     ASSERT_EQ (roomParameters.size(), 17u);
     for (std::uint32_t i = 0; i < numRoomParameters; ++i)
     {
-        EXPECT_EQ (roomParameters[i].index, i);
         EXPECT_GE (roomDefaults[i], roomParameters[i].minimum) << roomParameters[i].name;
         EXPECT_LE (roomDefaults[i], roomParameters[i].maximum) << roomParameters[i].name;
     }
@@ -167,8 +166,7 @@ TEST (ReverbRoomDSP, TraceLinesReachTheStreamWithoutAFlush)
         return waitFor ([&trace, count]
                         {
                             const std::lock_guard<std::mutex> lock (trace.mutex);
-                            return trace.lines.size() >= count;
-                        },
+                            return trace.lines.size() >= count; },
                         20000);
     };
 

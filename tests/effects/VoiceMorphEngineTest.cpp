@@ -81,7 +81,6 @@ TEST (VoiceMorphEngine, ParameterTableHoldsTheDefaults)
 {
     for (std::uint32_t i = 0; i < numMorphParameters; ++i)
     {
-        EXPECT_EQ (morphParameters[i].index, i);
         EXPECT_GE (morphDefaults[i], morphParameters[i].minimum) << morphParameters[i].name;
         EXPECT_LE (morphDefaults[i], morphParameters[i].maximum) << morphParameters[i].name;
     }
