@@ -13,6 +13,7 @@
 // parameters and rate changes between blocks on the thread that renders
 // (see MessReverbDSP), so a reset never clears lines under a running block.
 
+#include "core/Block.h"
 #include "effects/ReverbParameter.h"
 
 #include <array>
@@ -30,7 +31,7 @@ constexpr std::int32_t messTappedDelayCapacity = 7200;
 constexpr std::int32_t messMultitapCapacity = 4272;
 
 /** Frames per block; the per-block ramps reach their targets at its last frame. */
-constexpr std::int32_t messBlockFrames = 1024;
+constexpr std::int32_t messBlockFrames = processBlockSize;
 
 struct mess_allpass
 {
