@@ -1,5 +1,6 @@
 #include "app/MainComponent.h"
 
+#include "core/FixedTexts.h"
 #include "app/EffectTable.h"
 #include "app/MainWindowLayout.h"
 #include "core/Palette.h"
@@ -14,9 +15,6 @@ const char* const MainComponent::purchaseNotice =
 namespace
 {
 constexpr int timerIntervalMs = 20;
-
-// Logged by the processing step, through the step's log.
-constexpr const char* captureReadErrorLine = "ReadAudioData error in capture!!!-------";
 
 void place (juce::Component& c, mainwindow::Box b) { c.setBounds (b.x, b.y, b.w, b.h); }
 } // namespace
@@ -200,8 +198,8 @@ void MainComponent::prepareToPlay (int samplesPerBlockExpected, double sampleRat
 {
     deviceSampleRate = sampleRate;
     deviceBlockSize = samplesPerBlockExpected;
-    juce::Logger::writeToLog ("Play - curSampleRate = " + juce::String ((int) sampleRate)
-                              + ", curBufSize = " + juce::String (samplesPerBlockExpected));
+    juce::Logger::writeToLog (fixedtext::playRatePrefix + juce::String ((int) sampleRate)
+                              + fixedtext::bufferSizeInfix + juce::String (samplesPerBlockExpected));
 }
 
 void MainComponent::releaseResources()
@@ -259,8 +257,7 @@ void MainComponent::changePlayerSampleRate()
         setup.bufferSize = 512;
         const auto error = deviceManager.setAudioDeviceSetup (setup, false);
 
-        juce::Logger::writeToLog (juce::String (error.isEmpty() ? "Change Player sample rate success! to : "
-                                                                : "Change Player sample rate failed! to : ")
+        juce::Logger::writeToLog (juce::String (error.isEmpty() ? fixedtext::playerRateChanged : fixedtext::playerRateFailed)
                                   + juce::String (rate));
         return;
     }
@@ -331,7 +328,7 @@ bool MainComponent::processBlock()
         {
             if (! captureRing->readFrame (inputs[0][i], inputs[1][i]))
             {
-                steplog::post (captureReadErrorLine);
+                steplog::post (fixedtext::captureReadError);
                 return false;
             }
         }
@@ -500,7 +497,8 @@ void MainComponent::comboBoxChanged (juce::ComboBox* list)
 
         const auto index = list->getSelectedItemIndex();
         stageTypes[k] = index;
-        juce::Logger::writeToLog ("combobox = " + juce::String ((int) k + 1) + ",value = " + juce::String (index));
+        juce::Logger::writeToLog (fixedtext::stageListPrefix + juce::String ((int) k + 1) + fixedtext::stageListValueInfix
+                                  + juce::String (index));
         return;
     }
 }
