@@ -184,30 +184,6 @@ AudioFileSource::PlayBuffer AudioFileSource::unload() noexcept
     return std::move (fileBuffer);
 }
 
-double AudioFileSource::load (juce::File file)
-{
-    playPosition = 0;
-    auto decoded = decode (file);
-    const auto rate = decoded.rate;
-
-    if (rate > 0.0)
-        install (std::move (decoded));
-
-    return rate;
-}
-
-double AudioFileSource::loadMp3 (juce::File file)
-{
-    playPosition = 0;
-    auto decoded = decodeMp3 (file);
-    const auto rate = decoded.rate;
-
-    if (rate > 0.0)
-        install (std::move (decoded));
-
-    return rate;
-}
-
 AudioFileSource::PlayBuffer AudioFileSource::install (Decoded&& decoded) noexcept
 {
     auto previous = std::move (fileBuffer);
