@@ -27,6 +27,10 @@ MainComponent::MainComponent (Options opts)
     for (auto& t : stageTypes)
         t = -1;
 
+    // One button per effect, there before the first layout.
+    for (int i = 0; i < numPanels; ++i)
+        panelButtons.push_back (std::make_unique<juce::TextButton>());
+
     setSize (360, 600);
 
     // The effect panels, from the effect table in button order; each builds
@@ -35,12 +39,12 @@ MainComponent::MainComponent (Options opts)
     {
         const auto& entry = effectOfButton (i);
         auto panel = entry.makePanel();
-        dispatcher.setStage (entry.type, panel.stage, entry.takesProcessRate);
+        dispatcher.setStage (effectTable.typeOf (entry), panel.stage, entry.takesProcessRate);
 
         if (panel.farEndSink != nullptr)
             setFarEndSink (panel.farEndSink);
 
-        panels[(size_t) i] = std::move (panel.component);
+        panels.push_back (std::move (panel.component));
     }
 
     netTalk = std::make_unique<AudioNetTalk>();
@@ -106,10 +110,10 @@ MainComponent::MainComponent (Options opts)
 
     for (int i = 0; i < numPanels; ++i)
     {
-        panelButtons[(size_t) i].setButtonText (effectOfButton (i).buttonText);
-        panelButtons[(size_t) i].onClick = [this, i]
+        panelButtons[(size_t) i]->setButtonText (effectOfButton (i).buttonText);
+        panelButtons[(size_t) i]->onClick = [this, i]
         { openPanel (i); };
-        addAndMakeVisible (panelButtons[(size_t) i]);
+        addAndMakeVisible (*panelButtons[(size_t) i]);
     }
 
     processToggle.onClick = [this]
@@ -119,8 +123,8 @@ MainComponent::MainComponent (Options opts)
     for (size_t k = 0; k < stageCombos.size(); ++k)
     {
         auto& list = stageCombos[k];
-        for (int type = 0; type < numProcessTypes; ++type)
-            list.addItem (effectTable[(size_t) type].listText, type + 1);
+        for (const auto& row : effectTable)
+            list.addItem (row.listText, (int) effectTable.typeOf (row) + 1);
         list.setSelectedId (1, juce::dontSendNotification);
         list.addListener (this);
 
@@ -177,7 +181,7 @@ void MainComponent::resized()
     place (stageLabel, mainwindow::stageLabel);
 
     for (int i = 0; i < numPanels; ++i)
-        place (panelButtons[(size_t) i], mainwindow::panelButton (i));
+        place (*panelButtons[(size_t) i], mainwindow::panelButton (i));
 
     place (processToggle, mainwindow::processToggle (numPanels));
 
