@@ -1,6 +1,7 @@
 // The trace line writer that the room reverb posts to once per block: the
 // processing thread never waits for the output stream.
 #include "effects/BlockTrace.h"
+#include "TraceLines.h"
 #include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -15,22 +16,6 @@
 
 namespace
 {
-/** Collects the trace's lines. */
-struct TraceLines
-{
-    std::mutex mutex;
-    std::vector<std::string> lines;
-
-    BlockTrace::Sink sink()
-    {
-        return [this] (const char* line)
-        {
-            const std::lock_guard<std::mutex> lock (mutex);
-            lines.emplace_back (line);
-        };
-    }
-};
-
 void postLevels (BlockTrace& trace, float dryLevel) { trace.post (dryLevel, 0.1f, 0.2f, 0.2f); }
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "effects/ReverbRoomDSP.h"
 #include "rvb/util.h"
+#include "TraceLines.h"
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
@@ -13,22 +14,6 @@
 namespace
 {
 using namespace signals;
-
-/** Collects the engine's trace lines. */
-struct TraceLines
-{
-    std::mutex mutex;
-    std::vector<std::string> lines;
-
-    BlockTrace::Sink sink()
-    {
-        return [this] (const char* line)
-        {
-            const std::lock_guard<std::mutex> lock (mutex);
-            lines.emplace_back (line);
-        };
-    }
-};
 
 void quiet (const char*) {}
 
