@@ -58,11 +58,6 @@ protected:
     {
     }
 
-    explicit EffectEngine (const std::array<float, NumParameters>& defaults) noexcept
-        : parameters (defaults)
-    {
-    }
-
     /** Pushes one parameter into the DSP state. [processing thread, or while
         no block runs] */
     virtual void applyParameter (std::uint32_t index, float value) = 0;

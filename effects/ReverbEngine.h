@@ -35,11 +35,6 @@ protected:
     {
     }
 
-    explicit ReverbEngine (const std::array<float, NumParameters>& defaults) noexcept
-        : EffectEngine<NumParameters> (defaults)
-    {
-    }
-
     /** Runs once per block between the parameters and the rendering, also for
         a block of no frames. [processing thread] */
     virtual void beforeRender() {}
