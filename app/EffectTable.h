@@ -4,9 +4,8 @@
 #include "core/FarEndSink.h"
 #include "core/ProcessType.h"
 
-#include <array>
+#include <cstddef>
 #include <memory>
-#include <tuple>
 #include <type_traits>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -21,10 +20,9 @@ struct EffectPanel
     FarEndSink* farEndSink = nullptr;
 };
 
-/** One row of the effect table. */
+/** One row of the effect table; its row number is its ProcessType. */
 struct EffectEntry
 {
-    ProcessType type;
     const char* listText; // entry of the "Audio Process Type" lists
     const char* buttonText; // the button that opens the panel; nullptr for no effect
     const char* dialogTitle; // title of the panel's dialog
@@ -46,13 +44,33 @@ EffectPanel makeEffectPanel()
     return { std::move (panel), stage, sink };
 }
 
-/** The one table of the effects, in ProcessType order (row 0 is "No Process").
-    The stage lists, the panel buttons and their dialogs, the dispatcher's
-    stages and who is told the rate all come from here. */
-extern const std::array<EffectEntry, numProcessTypes> effectTable;
+/** The rows of the effect table, as app/EffectTable.cpp lists them. */
+class EffectTable
+{
+public:
+    constexpr EffectTable (const EffectEntry* firstRow, std::size_t numRows) noexcept : rows (firstRow), count (numRows) {}
+
+    const EffectEntry& operator[] (std::size_t type) const noexcept { return rows[type]; }
+    std::size_t size() const noexcept { return count; }
+    const EffectEntry* begin() const noexcept { return rows; }
+    const EffectEntry* end() const noexcept { return rows + count; }
+
+    /** A row's stage type: its row number. */
+    ProcessType typeOf (const EffectEntry& row) const noexcept { return (ProcessType) (&row - rows); }
+
+private:
+    const EffectEntry* rows;
+    std::size_t count;
+};
+
+/** The one table of the effects, in ProcessType order (row 0 is "No Process");
+    its size is the number of rows listed. The stage lists, the panel buttons
+    and their dialogs, the dispatcher's stages and who is told the rate all
+    come from here. */
+extern const EffectTable effectTable;
 
 /** The panel buttons, in button order: the effects, from the early reverb on.
     The main window makes a button and a panel for each and lays the buttons
     out in as many rows as they need. */
-constexpr int numEffects = (int) std::tuple_size_v<std::remove_const_t<decltype (effectTable)>> - 1;
+extern const int numEffects;
 inline const EffectEntry& effectOfButton (int button) { return effectTable[(std::size_t) button + 1]; }

@@ -1,5 +1,6 @@
 #include "app/MainComponent.h"
 
+#include "core/FixedTexts.h"
 #include "app/EffectTable.h"
 #include "app/MainWindowLayout.h"
 #include "core/Palette.h"
@@ -15,9 +16,6 @@ namespace
 {
 constexpr int timerIntervalMs = 20;
 
-// Logged by the processing step, through the step's log.
-constexpr const char* captureReadErrorLine = "ReadAudioData error in capture!!!-------";
-
 void place (juce::Component& c, mainwindow::Box b) { c.setBounds (b.x, b.y, b.w, b.h); }
 } // namespace
 
@@ -29,6 +27,10 @@ MainComponent::MainComponent (Options opts)
     for (auto& t : stageTypes)
         t = -1;
 
+    // One button per effect, there before the first layout.
+    for (int i = 0; i < numPanels; ++i)
+        panelButtons.push_back (std::make_unique<juce::TextButton>());
+
     setSize (360, 600);
 
     // The effect panels, from the effect table in button order; each builds
@@ -37,12 +39,12 @@ MainComponent::MainComponent (Options opts)
     {
         const auto& entry = effectOfButton (i);
         auto panel = entry.makePanel();
-        dispatcher.setStage (entry.type, panel.stage, entry.takesProcessRate);
+        dispatcher.setStage (effectTable.typeOf (entry), panel.stage, entry.takesProcessRate);
 
         if (panel.farEndSink != nullptr)
             setFarEndSink (panel.farEndSink);
 
-        panels[(size_t) i] = std::move (panel.component);
+        panels.push_back (std::move (panel.component));
     }
 
     netTalk = std::make_unique<AudioNetTalk>();
@@ -108,10 +110,10 @@ MainComponent::MainComponent (Options opts)
 
     for (int i = 0; i < numPanels; ++i)
     {
-        panelButtons[(size_t) i].setButtonText (effectOfButton (i).buttonText);
-        panelButtons[(size_t) i].onClick = [this, i]
+        panelButtons[(size_t) i]->setButtonText (effectOfButton (i).buttonText);
+        panelButtons[(size_t) i]->onClick = [this, i]
         { openPanel (i); };
-        addAndMakeVisible (panelButtons[(size_t) i]);
+        addAndMakeVisible (*panelButtons[(size_t) i]);
     }
 
     processToggle.onClick = [this]
@@ -121,8 +123,8 @@ MainComponent::MainComponent (Options opts)
     for (size_t k = 0; k < stageCombos.size(); ++k)
     {
         auto& list = stageCombos[k];
-        for (int type = 0; type < numProcessTypes; ++type)
-            list.addItem (effectTable[(size_t) type].listText, type + 1);
+        for (const auto& row : effectTable)
+            list.addItem (row.listText, (int) effectTable.typeOf (row) + 1);
         list.setSelectedId (1, juce::dontSendNotification);
         list.addListener (this);
 
@@ -179,7 +181,7 @@ void MainComponent::resized()
     place (stageLabel, mainwindow::stageLabel);
 
     for (int i = 0; i < numPanels; ++i)
-        place (panelButtons[(size_t) i], mainwindow::panelButton (i));
+        place (*panelButtons[(size_t) i], mainwindow::panelButton (i));
 
     place (processToggle, mainwindow::processToggle (numPanels));
 
@@ -200,8 +202,8 @@ void MainComponent::prepareToPlay (int samplesPerBlockExpected, double sampleRat
 {
     deviceSampleRate = sampleRate;
     deviceBlockSize = samplesPerBlockExpected;
-    juce::Logger::writeToLog ("Play - curSampleRate = " + juce::String ((int) sampleRate)
-                              + ", curBufSize = " + juce::String (samplesPerBlockExpected));
+    juce::Logger::writeToLog (fixedtext::playRatePrefix + juce::String ((int) sampleRate)
+                              + fixedtext::bufferSizeInfix + juce::String (samplesPerBlockExpected));
 }
 
 void MainComponent::releaseResources()
@@ -259,8 +261,7 @@ void MainComponent::changePlayerSampleRate()
         setup.bufferSize = 512;
         const auto error = deviceManager.setAudioDeviceSetup (setup, false);
 
-        juce::Logger::writeToLog (juce::String (error.isEmpty() ? "Change Player sample rate success! to : "
-                                                                : "Change Player sample rate failed! to : ")
+        juce::Logger::writeToLog (juce::String (error.isEmpty() ? fixedtext::playerRateChanged : fixedtext::playerRateFailed)
                                   + juce::String (rate));
         return;
     }
@@ -331,7 +332,7 @@ bool MainComponent::processBlock()
         {
             if (! captureRing->readFrame (inputs[0][i], inputs[1][i]))
             {
-                stepLog.post (captureReadErrorLine);
+                stepLog.post (fixedtext::captureReadError);
                 return false;
             }
         }
@@ -500,7 +501,8 @@ void MainComponent::comboBoxChanged (juce::ComboBox* list)
 
         const auto index = list->getSelectedItemIndex();
         stageTypes[k] = index;
-        juce::Logger::writeToLog ("combobox = " + juce::String ((int) k + 1) + ",value = " + juce::String (index));
+        juce::Logger::writeToLog (fixedtext::stageListPrefix + juce::String ((int) k + 1) + fixedtext::stageListValueInfix
+                                  + juce::String (index));
         return;
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <vector>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -55,7 +56,6 @@ public:
         void drawButtonText (juce::Graphics&, juce::TextButton&, bool isMouseOver, bool isButtonDown) override;
     };
     static constexpr int blockBufferSamples = ::blockBufferSamples;
-    static constexpr int numPanels = numEffects; // one per effect, in effect-table order
     static const char* const defaultRemoteHost;
     static const char* const purchaseNotice;
 
@@ -155,14 +155,15 @@ private:
     WaveformComponent waveform;
     juce::WeakReference<juce::Component> waveformReference;
     juce::Label stageLabel;
-    std::array<juce::TextButton, numPanels> panelButtons;
+    const int numPanels = numEffects; // one per effect, in effect-table order
+    std::vector<std::unique_ptr<juce::TextButton>> panelButtons;
     juce::ToggleButton processToggle { "Process Enable" };
     std::array<juce::ComboBox, StageDispatcher::numSlots> stageCombos;
     juce::Label noticeLabel;
 
     // The effect panels, made from the effect table, each owning its engine
     // and settings for the whole run; in button order.
-    std::array<std::unique_ptr<juce::Component>, numPanels> panels;
+    std::vector<std::unique_ptr<juce::Component>> panels;
 
     std::unique_ptr<AudioNetTalk> netTalk;
     std::unique_ptr<ZunmerkThread> processThread;

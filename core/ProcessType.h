@@ -16,3 +16,7 @@ enum ProcessType
     voiceMorph,
     numProcessTypes
 };
+
+/** Room for the effect table's rows in the stage dispatcher: an effect added
+    after these has a type of its own (its row number) without a name here. */
+constexpr int maxProcessTypes = 32;

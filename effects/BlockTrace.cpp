@@ -1,5 +1,7 @@
 #include "effects/BlockTrace.h"
 
+#include "core/FixedTexts.h"
+
 #include <cstdio>
 
 namespace
@@ -24,7 +26,7 @@ std::string BlockTrace::format (float dryLevel, float earlyLevel, float earlySen
 {
     char text[512];
     std::snprintf (text, sizeof (text),
-                   "kolvet DSP run : para - dryLevel=%f, earlyLevel=%f, early_send=%f, lateLevel=%f\n",
+                   fixedtext::roomTraceFormat,
                    (double) dryLevel, (double) earlyLevel, (double) earlySend, (double) lateLevel);
     return text;
 }

@@ -9,8 +9,8 @@
     thread wait for the output stream: the processing thread's shared line
     writer (LineWriter) with the room reverb's line.
 
-    The line is "kolvet DSP run : para - dryLevel=%f, earlyLevel=%f,
-    early_send=%f, lateLevel=%f\n". */
+    The line is fixedtext::roomTraceFormat ("kolvet DSP run : para - dryLevel=%f, earlyLevel=%f,
+    early_send=%f, lateLevel=%f\n"). */
 class BlockTrace
 {
 public:

@@ -57,13 +57,13 @@ void EchoCancellerEngine::destroyStates (SpeexStates& s)
     }
 }
 
-namespace
-{
-const std::array<float, numAecParameters> aecDefaults { 1.0f, 1.0f };
-}
+const std::array<ReverbParameter, numAecParameters> aecParameters { {
+    { "Pre-AEC", "pre_aec", 0.0f, 1.0f, 1.0f, "" },
+    { "AEC", "aec", 0.0f, 1.0f, 1.0f, "" },
+} };
 
 EchoCancellerEngine::EchoCancellerEngine (double rate)
-    : EffectEngine (aecDefaults)
+    : EffectEngine (aecParameters)
 {
     setSampleRate (rate);
 }
@@ -176,35 +176,48 @@ void EchoCancellerEngine::feedFarEnd (const float* left, const float* right, int
     }
 }
 
-void EchoCancellerEngine::processPreAec (float* const* inputs, float* const* outputs)
+void EchoCancellerEngine::reset()
+{
+    rateChanged (getSampleRate());
+}
+
+void EchoCancellerEngine::processPreAec (const float* const* inputs, float* const* outputs)
 {
     for (int c = 0; c < 2; ++c)
         preaec_chain_process (chains[(size_t) c], inputs[c], outputs[c]);
 }
 
-void EchoCancellerEngine::process (float* const* inputs, float* const* outputs)
+void EchoCancellerEngine::process (const float* const* inputs, float* const* outputs, std::uint32_t numFrames)
 {
+    if (numFrames != (std::uint32_t) blockSize)
+    {
+        for (int c = 0; c < 2; ++c)
+            if (outputs[c] != inputs[c])
+                std::memmove (outputs[c], inputs[c], sizeof (float) * numFrames);
+        return;
+    }
+
     applyChangedParameters();
     const bool preAec = preAecOn;
     const bool aec = aecOn;
 
     if (preAec)
     {
-        {
-            const std::lock_guard<std::mutex> sl (lock);
-            processPreAec (inputs, outputs);
-        }
-        for (int c = 0; c < 2; ++c)
-            std::memcpy (inputs[c], outputs[c], sizeof (float) * blockSize);
+        const std::lock_guard<std::mutex> sl (lock);
+        processPreAec (inputs, outputs);
     }
 
     if (! aec)
     {
         if (! preAec)
             for (int c = 0; c < 2; ++c)
-                std::memcpy (outputs[c], inputs[c], sizeof (float) * blockSize);
+                if (outputs[c] != inputs[c])
+                    std::memcpy (outputs[c], inputs[c], sizeof (float) * blockSize);
         return;
     }
+
+    // The canceller's near end: the pre-AEC chain's output when it ran.
+    const float* const* nearEnd = preAec ? outputs : inputs;
 
     // The same block a second time (the stage chosen in both slots): its
     // reference window again, not the next one.
@@ -242,7 +255,7 @@ void EchoCancellerEngine::process (float* const* inputs, float* const* outputs)
     for (int c = 0; c < 2; ++c)
     {
         for (int i = 0; i < blockSize; ++i)
-            nearFrame[(size_t) i] = toInt16 (inputs[c][i]);
+            nearFrame[(size_t) i] = toInt16 (nearEnd[c][i]);
 
         lastReferenceSamples += rings[(size_t) c].readAt (readPosition, farFrame.data(), blockSize);
 

@@ -2,6 +2,7 @@
 
 #include "core/Block.h"
 #include "effects/EffectEngine.h"
+#include "effects/ReverbParameter.h"
 #include "effects/FarEndRing.h"
 #include "effects/PreAecChain.h"
 
@@ -20,6 +21,9 @@ enum AecParameterIndex : std::uint32_t
     aecEchoCancelEnabled,
     numAecParameters
 };
+
+/** The two switches, on by default. */
+extern const std::array<ReverbParameter, numAecParameters> aecParameters;
 
 /** The "AEC" stage's processing: per channel an optional pre-AEC chain, then
     speexdsp's echo canceller and preprocessor on 512-sample 16-bit frames,
@@ -42,7 +46,7 @@ public:
     // moved back to it, otherwise it advances a block at a time.
     static constexpr int resyncTolerance = 4096;
 
-    explicit EchoCancellerEngine (double sampleRate = 48000.0);
+    explicit EchoCancellerEngine (double sampleRate = startRate);
     ~EchoCancellerEngine() override;
 
     EchoCancellerEngine (const EchoCancellerEngine&) = delete;
@@ -85,11 +89,15 @@ public:
         announcedBlocks.store (announcedBlocks.load (std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     }
 
-    /** [processing thread] One 1024-frame block; may overwrite the inputs.
-        A second run after the same setCaptureBacklog call reads the same
-        reference window as the first; without those calls every run is a
-        block of its own. */
-    void process (float* const* inputs, float* const* outputs);
+    /** [processing thread] One 1024-frame block (any other frame count
+        copies the input through). A second run after the same
+        setCaptureBacklog call reads the same reference window as the first;
+        without those calls every run is a block of its own. */
+    void process (const float* const* inputs, float* const* outputs, std::uint32_t numFrames) override;
+
+    /** New canceller states and chains for the rate and range; the far-end
+        rings keep their contents. [message thread, never while a block runs] */
+    void reset() override;
 
     //==============================================================================
     /** [any thread] Times the reference was moved back into step. */
@@ -116,7 +124,7 @@ private:
 
     static SpeexStates makeStates (int length, int rate);
     static void destroyStates (SpeexStates& s);
-    void processPreAec (float* const* inputs, float* const* outputs);
+    void processPreAec (const float* const* inputs, float* const* outputs);
 
     std::atomic<double> processRate { 48000.0 }; // read by the output device's thread
     int range = initialRange;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "effects/AbstractDSP.h"
 #include "effects/ParameterHandover.h"
+#include "effects/ReverbParameter.h"
 
 #include <array>
 #include <cstdint>
@@ -16,18 +18,17 @@
         dependsOnRate: after a rate change exactly those are applied again;
       - calls applyChangedParameters once at the start of every block, then
         reads its plain fields for the rest of the block.
-    Its constructor ends with setSampleRate (its starting rate). */
+    Its constructor ends with setSampleRate (its starting rate, startRate
+    unless a test asks for another). */
 template <std::uint32_t NumParameters>
-class EffectEngine
+class EffectEngine : public AbstractDSP
 {
 public:
     static constexpr std::uint32_t numParameters = NumParameters;
 
-    virtual ~EffectEngine() = default;
-
     /** [message thread] Takes effect at the start of the next block. A NaN or
         infinite value is ignored: the last finite one stays. */
-    void setParameter (std::uint32_t index, float value) noexcept { parameters.set (index, value); }
+    void setParameter (std::uint32_t index, float value) final { parameters.set (index, value); }
 
     float getPendingParameter (std::uint32_t index) const noexcept { return parameters.getPending (index); }
     float getAppliedParameter (std::uint32_t index) const noexcept { return parameters.getApplied (index); }
@@ -35,7 +36,7 @@ public:
     /** [message thread, never while a block runs] Re-rates the engine and
         applies again every applied value that depends on the rate. A rate
         that is not positive is ignored. */
-    void setSampleRate (double rate)
+    void setSampleRate (double rate) final
     {
         if (! (rate > 0.0))
             return;
@@ -48,11 +49,12 @@ public:
                 reapplyParameter (i);
     }
 
-    double getSampleRate() const noexcept { return sampleRate; }
+    double getSampleRate() const final { return sampleRate; }
 
 protected:
-    explicit EffectEngine (const std::array<float, NumParameters>& defaults) noexcept
-        : parameters (defaults)
+    /** Starts from the table's defaults. */
+    explicit EffectEngine (const std::array<ReverbParameter, NumParameters>& table) noexcept
+        : parameters (defaultsOf (table))
     {
     }
 
@@ -87,5 +89,5 @@ protected:
 
 private:
     ParameterHandover<NumParameters> parameters;
-    double sampleRate = 48000.0;
+    double sampleRate = startRate;
 };

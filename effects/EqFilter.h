@@ -4,6 +4,8 @@
 // it, run it and measure its magnitude response, and the logarithmic frequency
 // axis its response curves are drawn on. No allocation anywhere.
 
+#include "core/Block.h"
+
 #include <array>
 #include <cstdint>
 
@@ -19,7 +21,7 @@ struct eq_filter
 };
 
 /** Frames per block of eq_filter_process. */
-constexpr int eqBlockFrames = 1024;
+constexpr int eqBlockFrames = processBlockSize;
 
 // The band limits the panel's mouse keeps to; typed values are clamped to them too.
 constexpr double eqMinFrequency = 20.0; // Hz

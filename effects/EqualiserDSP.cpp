@@ -5,33 +5,28 @@
 // Ranges are the panel's: what its mouse keeps to, and what typed values are
 // held to. The bandwidth's upper end keeps the design's poles inside the unit
 // circle (see eqMaxBandwidth).
+// Defaults: band k at k^3 x 505 + 125 Hz (125, 630, 4165 Hz), flat, 0.8 octave.
 const std::array<ReverbParameter, numEqParameters> eqParameters { {
-    { 0, "Band 1 Frequency", "band1_frequency", 20.0f, 20000.0f, "Hz" },
-    { 1, "Band 1 Gain", "band1_gain", -30.0f, 15.0f, "dB" },
-    { 2, "Band 1 Bandwidth", "band1_bandwidth", (float) eqMinBandwidth, (float) eqMaxBandwidth, "oct" },
-    { 3, "Band 2 Frequency", "band2_frequency", 20.0f, 20000.0f, "Hz" },
-    { 4, "Band 2 Gain", "band2_gain", -30.0f, 15.0f, "dB" },
-    { 5, "Band 2 Bandwidth", "band2_bandwidth", (float) eqMinBandwidth, (float) eqMaxBandwidth, "oct" },
-    { 6, "Band 3 Frequency", "band3_frequency", 20.0f, 20000.0f, "Hz" },
-    { 7, "Band 3 Gain", "band3_gain", -30.0f, 15.0f, "dB" },
-    { 8, "Band 3 Bandwidth", "band3_bandwidth", (float) eqMinBandwidth, (float) eqMaxBandwidth, "oct" },
+    { "Band 1 Frequency", "band1_frequency", 20.0f, 20000.0f, 125.0f, "Hz" },
+    { "Band 1 Gain", "band1_gain", -30.0f, 15.0f, 0.0f, "dB" },
+    { "Band 1 Bandwidth", "band1_bandwidth", (float) eqMinBandwidth, (float) eqMaxBandwidth, 0.8f, "oct" },
+    { "Band 2 Frequency", "band2_frequency", 20.0f, 20000.0f, 630.0f, "Hz" },
+    { "Band 2 Gain", "band2_gain", -30.0f, 15.0f, 0.0f, "dB" },
+    { "Band 2 Bandwidth", "band2_bandwidth", (float) eqMinBandwidth, (float) eqMaxBandwidth, 0.8f, "oct" },
+    { "Band 3 Frequency", "band3_frequency", 20.0f, 20000.0f, 4165.0f, "Hz" },
+    { "Band 3 Gain", "band3_gain", -30.0f, 15.0f, 0.0f, "dB" },
+    { "Band 3 Bandwidth", "band3_bandwidth", (float) eqMinBandwidth, (float) eqMaxBandwidth, 0.8f, "oct" },
 } };
 
-// Band k at k^3 x 505 + 125 Hz: 125, 630, 4165 Hz; flat; 0.8 octave.
-const std::array<float, numEqParameters> eqDefaults { 125.0f, 0.0f, 0.8f, 630.0f, 0.0f, 0.8f, 4165.0f, 0.0f, 0.8f };
+const std::array<float, numEqParameters> eqDefaults = defaultsOf (eqParameters);
 
-namespace
-{
-constexpr double startRate = 44100.0;
-}
-
-EqualiserDSP::EqualiserDSP()
-    : EffectEngine (eqDefaults), designValues (eqDefaults)
+EqualiserDSP::EqualiserDSP (double rate)
+    : EffectEngine (eqParameters), designValues (eqDefaults)
 {
     for (auto& channel : filters)
         for (auto& f : channel)
             eq_filter_init (&f);
-    setSampleRate (startRate);
+    setSampleRate (rate);
     applyChangedParameters(); // designs every band before the first block
 }
 

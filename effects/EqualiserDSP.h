@@ -27,6 +27,7 @@ constexpr int eqNumBands = 3;
 constexpr std::uint32_t eqParametersPerBand = 3;
 
 extern const std::array<ReverbParameter, numEqParameters> eqParameters;
+/** The table's defaults, in index order (derived from the rows). */
 extern const std::array<float, numEqParameters> eqDefaults;
 
 /** The three-band equaliser: one peaking filter per band and channel, the
@@ -36,15 +37,15 @@ extern const std::array<float, numEqParameters> eqDefaults;
 class EqualiserDSP final : public EffectEngine<numEqParameters>
 {
 public:
-    /** Designed at 44100 Hz with the default bands. */
-    EqualiserDSP();
+    /** Designed at the rate with the default bands. */
+    explicit EqualiserDSP (double sampleRate = startRate);
 
     /** [processing thread] numFrames frames from inputs to outputs (they may
         be the same arrays). */
-    void process (const float* const* inputs, float* const* outputs, std::uint32_t numFrames);
+    void process (const float* const* inputs, float* const* outputs, std::uint32_t numFrames) override;
 
     /** Clears the filters' history. [never while a block runs] */
-    void reset();
+    void reset() override;
 
     /** Hands one band's three values over. [message thread] */
     void setBand (int band, double frequency, double gain, double bandwidth);

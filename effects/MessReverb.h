@@ -13,6 +13,9 @@
 // parameters and rate changes between blocks on the thread that renders
 // (see MessReverbDSP), so a reset never clears lines under a running block.
 
+#include "core/Block.h"
+#include "effects/ReverbParameter.h"
+
 #include <array>
 #include <cstdint>
 
@@ -28,7 +31,7 @@ constexpr std::int32_t messTappedDelayCapacity = 7200;
 constexpr std::int32_t messMultitapCapacity = 4272;
 
 /** Frames per block; the per-block ramps reach their targets at its last frame. */
-constexpr std::int32_t messBlockFrames = 1024;
+constexpr std::int32_t messBlockFrames = processBlockSize;
 
 struct mess_allpass
 {
@@ -126,27 +129,17 @@ enum MessParameterIndex : std::uint32_t
     numMessParameters
 };
 
-struct MessParameter
-{
-    std::uint32_t index;
-    const char* name;
-    float minimum;
-    float maximum;
-    float defaultValue;
-    const char* unit;
-};
-
-/** Every range is 0 .. 1 and every unit "%". */
-inline constexpr std::array<MessParameter, numMessParameters> messParameterTable { {
-    { 0, "Damp", 0.0f, 1.0f, 0.0f, "%" },
-    { 1, "Density", 0.0f, 1.0f, 0.5f, "%" },
-    { 2, "Band", 0.0f, 1.0f, 1.0f, "%" },
-    { 3, "Decay", 0.0f, 1.0f, 0.5f, "%" },
-    { 4, "Pre", 0.0f, 1.0f, 0.0f, "%" },
-    { 5, "Size", 0.0f, 1.0f, 0.63f, "%" },
-    { 6, "Gain", 0.0f, 1.0f, 1.0f, "%" },
-    { 7, "Mix", 0.0f, 1.0f, 0.35f, "%" },
-    { 8, "ElMx", 0.0f, 1.0f, 0.68f, "%" },
+/** Every range is 0 .. 1 and every unit "%"; the symbol is the name. */
+inline constexpr std::array<ReverbParameter, numMessParameters> messParameterTable { {
+    { "Damp", "Damp", 0.0f, 1.0f, 0.0f, "%" },
+    { "Density", "Density", 0.0f, 1.0f, 0.5f, "%" },
+    { "Band", "Band", 0.0f, 1.0f, 1.0f, "%" },
+    { "Decay", "Decay", 0.0f, 1.0f, 0.5f, "%" },
+    { "Pre", "Pre", 0.0f, 1.0f, 0.0f, "%" },
+    { "Size", "Size", 0.0f, 1.0f, 0.63f, "%" },
+    { "Gain", "Gain", 0.0f, 1.0f, 1.0f, "%" },
+    { "Mix", "Mix", 0.0f, 1.0f, 0.35f, "%" },
+    { "ElMx", "ElMx", 0.0f, 1.0f, 0.68f, "%" },
 } };
 
 //==============================================================================

@@ -1,15 +1,10 @@
 #include "effects/MessReverbDSP.h"
 
-namespace
-{
-constexpr double startRate = 44100.0;
-}
-
-MessReverbDSP::MessReverbDSP()
-    : EffectEngine (messDefaults)
+MessReverbDSP::MessReverbDSP (double rate)
+    : EffectEngine (messParameterTable)
 {
     mess_init (&state);
-    setSampleRate (startRate);
+    setSampleRate (rate);
     // The defaults go in now, in table order, so a fresh engine holds them
     // before its first block.
     applyChangedParameters();

@@ -7,25 +7,10 @@
 #include <array>
 #include <cstdint>
 
-/** messParameterTable in the shape the panels' row builder reads. */
-inline constexpr std::array<ReverbParameter, numMessParameters> messParameters = []
-{
-    std::array<ReverbParameter, numMessParameters> out {};
-    for (std::size_t i = 0; i < numMessParameters; ++i)
-    {
-        const auto& p = messParameterTable[i];
-        out[i] = { p.index, p.name, p.name, p.minimum, p.maximum, p.unit };
-    }
-    return out;
-}();
+/** The Mess record's own table, as every engine names its table. */
+inline constexpr const std::array<ReverbParameter, numMessParameters>& messParameters = messParameterTable;
 
-inline constexpr std::array<float, numMessParameters> messDefaults = []
-{
-    std::array<float, numMessParameters> out {};
-    for (std::size_t i = 0; i < numMessParameters; ++i)
-        out[i] = messParameterTable[i].defaultValue;
-    return out;
-}();
+inline constexpr std::array<float, numMessParameters> messDefaults = defaultsOf (messParameterTable);
 
 /** The "Mess Reverb" stage: the mess_state record held by value, its nine
     fields set through the parameter hand-over at the start of a block on the
@@ -34,16 +19,16 @@ inline constexpr std::array<float, numMessParameters> messDefaults = []
 class MessReverbDSP final : public EffectEngine<numMessParameters>
 {
 public:
-    /** Initialised at 44100 Hz with the table defaults in place. */
-    MessReverbDSP();
+    /** Initialised at the rate with the table defaults in place. */
+    explicit MessReverbDSP (double sampleRate = startRate);
 
     /** [processing thread] Renders numFrames (callers pass processBlockSize)
         frames; the ramps are built for 1024. */
-    void process (const float* const* inputs, float* const* outputs, std::uint32_t numFrames);
+    void process (const float* const* inputs, float* const* outputs, std::uint32_t numFrames) override;
 
     /** Clears every line; parameters, ramps and cross-feeds stay.
         [never while a block runs] */
-    void reset();
+    void reset() override;
 
     /** [processing thread, or while no block runs] */
     const mess_state& getState() const noexcept { return state; }

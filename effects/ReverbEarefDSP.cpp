@@ -3,14 +3,16 @@
 #include <algorithm>
 
 const std::array<ReverbParameter, numEarefParameters> earefParameters { {
-    { 0, "Dry Level", "dry_level", 0.0f, 100.0f, "%" },
-    { 1, "Wet Level", "early_level", 0.0f, 100.0f, "%" },
-    { 2, "Program", "program", 0.0f, 7.0f, "" },
-    { 3, "Size", "size", 10.0f, 60.0f, "m" },
-    { 4, "Width", "width", 50.0f, 150.0f, "%" },
-    { 5, "Low Cut", "low_cut", 0.0f, 200.0f, "Hz" },
-    { 6, "High Cut", "high_cut", 1000.0f, 16000.0f, "Hz" },
+    { "Dry Level", "dry_level", 0.0f, 100.0f, 80.0f, "%" },
+    { "Wet Level", "early_level", 0.0f, 100.0f, 20.0f, "%" },
+    { "Program", "program", 0.0f, 7.0f, 2.0f, "" },
+    { "Size", "size", 10.0f, 60.0f, 20.0f, "m" },
+    { "Width", "width", 50.0f, 150.0f, 100.0f, "%" },
+    { "Low Cut", "low_cut", 0.0f, 200.0f, 50.0f, "Hz" },
+    { "High Cut", "high_cut", 1000.0f, 16000.0f, 10000.0f, "Hz" },
 } };
+
+const std::array<float, numEarefParameters> earefDefaults = defaultsOf (earefParameters);
 
 const std::array<EarefProgram, 8> earefPrograms { {
     { "Abrupt Echo", 2 },
@@ -23,10 +25,8 @@ const std::array<EarefProgram, 8> earefPrograms { {
     { "Home Studio", 21 },
 } };
 
-const std::array<float, numEarefParameters> earefDefaults { 80.0f, 20.0f, 2.0f, 20.0f, 100.0f, 50.0f, 10000.0f };
-
 ReverbEarefDSP::ReverbEarefDSP (double rate)
-    : ReverbEngine (earefDefaults)
+    : ReverbEngine (earefParameters)
 {
     // The model delivers the reflections only; the dry signal is mixed here.
     early.setmuteonchange (false);

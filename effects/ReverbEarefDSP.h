@@ -29,6 +29,7 @@ struct EarefProgram
 
 extern const std::array<ReverbParameter, numEarefParameters> earefParameters;
 extern const std::array<EarefProgram, 8> earefPrograms;
+/** The table's defaults, in index order (derived from the rows). */
 extern const std::array<float, numEarefParameters> earefDefaults;
 
 /** The early-reflection effect: one rvb::earlyref_f delivering only the
@@ -37,7 +38,7 @@ extern const std::array<float, numEarefParameters> earefDefaults;
 class ReverbEarefDSP final : public ReverbEngine<numEarefParameters>
 {
 public:
-    explicit ReverbEarefDSP (double sampleRate);
+    explicit ReverbEarefDSP (double sampleRate = startRate);
     ~ReverbEarefDSP() override;
 
     void reset() override;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "effects/AbstractDSP.h"
 #include "effects/EffectEngine.h"
 #include "effects/StereoMix.h"
 
@@ -13,17 +12,10 @@
     chunks of at most maxChunkFrames, which lets an engine keep its scratch
     (see StereoScratch) as fixed-size members: process() never allocates. */
 template <std::uint32_t NumParameters>
-class ReverbEngine : public AbstractDSP,
-                     public EffectEngine<NumParameters>
+class ReverbEngine : public EffectEngine<NumParameters>
 {
 public:
     static constexpr std::uint32_t maxChunkFrames = 256;
-
-    /** [message thread] */
-    void setParameter (std::uint32_t index, float value) final
-    {
-        EffectEngine<NumParameters>::setParameter (index, value);
-    }
 
     /** [processing thread] */
     void process (const float* const* inputs, float* const* outputs, std::uint32_t numFrames) final
@@ -38,8 +30,8 @@ public:
 protected:
     using Scratch = StereoScratch<maxChunkFrames>;
 
-    explicit ReverbEngine (const std::array<float, NumParameters>& defaults) noexcept
-        : EffectEngine<NumParameters> (defaults)
+    explicit ReverbEngine (const std::array<ReverbParameter, NumParameters>& table) noexcept
+        : EffectEngine<NumParameters> (table)
     {
     }
 

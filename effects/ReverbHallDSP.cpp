@@ -3,29 +3,27 @@
 #include <algorithm>
 
 const std::array<ReverbParameter, numHallParameters> hallParameters { {
-    { 0, "Dry Level", "dry_level", 0.0f, 100.0f, "%" },
-    { 1, "Early Level", "early_level", 0.0f, 100.0f, "%" },
-    { 2, "Late Level", "late_level", 0.0f, 100.0f, "%" },
-    { 3, "Size", "size", 10.0f, 60.0f, "m" },
-    { 4, "Width", "width", 50.0f, 150.0f, "%" },
-    { 5, "Predelay", "delay", 0.0f, 100.0f, "ms" },
-    { 6, "Diffuse", "diffuse", 0.0f, 100.0f, "%" },
-    { 7, "Low Cut", "low_cut", 0.0f, 200.0f, "Hz" },
-    { 8, "Low Cross", "low_xo", 200.0f, 1200.0f, "Hz" },
-    { 9, "Low Mult", "low_mult", 0.5f, 2.5f, "X" },
-    { 10, "High Cut", "high_cut", 1000.0f, 16000.0f, "Hz" },
-    { 11, "High Cross", "high_xo", 1000.0f, 16000.0f, "Hz" },
-    { 12, "High Mult", "high_mult", 0.2f, 1.2f, "X" },
-    { 13, "Spin", "spin", 0.0f, 10.0f, "Hz" },
-    { 14, "Wander", "wander", 0.0f, 40.0f, "ms" },
-    { 15, "Decay", "decay", 0.1f, 10.0f, "s" },
-    { 16, "Early Send", "early_send", 0.0f, 100.0f, "%" },
-    { 17, "Modulation", "modulation", 0.0f, 100.0f, "%" },
+    { "Dry Level", "dry_level", 0.0f, 100.0f, 80.0f, "%" },
+    { "Early Level", "early_level", 0.0f, 100.0f, 10.0f, "%" },
+    { "Late Level", "late_level", 0.0f, 100.0f, 20.0f, "%" },
+    { "Size", "size", 10.0f, 60.0f, 24.0f, "m" },
+    { "Width", "width", 50.0f, 150.0f, 100.0f, "%" },
+    { "Predelay", "delay", 0.0f, 100.0f, 4.0f, "ms" },
+    { "Diffuse", "diffuse", 0.0f, 100.0f, 90.0f, "%" },
+    { "Low Cut", "low_cut", 0.0f, 200.0f, 4.0f, "Hz" },
+    { "Low Cross", "low_xo", 200.0f, 1200.0f, 500.0f, "Hz" },
+    { "Low Mult", "low_mult", 0.5f, 2.5f, 1.3f, "X" },
+    { "High Cut", "high_cut", 1000.0f, 16000.0f, 7600.0f, "Hz" },
+    { "High Cross", "high_xo", 1000.0f, 16000.0f, 5500.0f, "Hz" },
+    { "High Mult", "high_mult", 0.2f, 1.2f, 0.5f, "X" },
+    { "Spin", "spin", 0.0f, 10.0f, 3.3f, "Hz" },
+    { "Wander", "wander", 0.0f, 40.0f, 15.0f, "ms" },
+    { "Decay", "decay", 0.1f, 10.0f, 1.3f, "s" },
+    { "Early Send", "early_send", 0.0f, 100.0f, 20.0f, "%" },
+    { "Modulation", "modulation", 0.0f, 100.0f, 15.0f, "%" },
 } };
 
-const std::array<float, numHallParameters> hallDefaults { 80.0f, 10.0f, 20.0f, 24.0f, 100.0f, 4.0f,
-                                                          90.0f, 4.0f, 500.0f, 1.3f, 7600.0f, 5500.0f,
-                                                          0.5f, 3.3f, 15.0f, 1.3f, 20.0f, 15.0f };
+const std::array<float, numHallParameters> hallDefaults = defaultsOf (hallParameters);
 
 namespace
 {
@@ -35,7 +33,7 @@ constexpr std::int32_t kHallPattern = 1;
 } // namespace
 
 ReverbHallDSP::ReverbHallDSP (double rate)
-    : ReverbEngine (hallDefaults)
+    : ReverbEngine (hallParameters)
 {
     early.loadpresetreflection (kHallPattern);
 

@@ -33,7 +33,8 @@ enum HallParameterIndex : std::uint32_t
 };
 
 extern const std::array<ReverbParameter, numHallParameters> hallParameters;
-/** The defaults: the values of the preset "Small Clear Hall". */
+/** The table's defaults, in index order (derived from the rows): the values
+    of the preset "Small Clear Hall". */
 extern const std::array<float, numHallParameters> hallDefaults;
 
 /** The hall reverb: early reflections (rvb::earlyref_f, pattern 1) and a
@@ -45,7 +46,7 @@ extern const std::array<float, numHallParameters> hallDefaults;
 class ReverbHallDSP final : public ReverbEngine<numHallParameters>
 {
 public:
-    explicit ReverbHallDSP (double sampleRate);
+    explicit ReverbHallDSP (double sampleRate = startRate);
     ~ReverbHallDSP() override;
 
     void reset() override;

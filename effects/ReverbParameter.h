@@ -1,18 +1,31 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
-/** One row of an engine's parameter table: the panels take their names,
-    ranges and units from here. Defaults live in each engine's constructor. */
+/** One row of an engine's parameter table, which describes itself: the row
+    number is the parameter's index, and the engine starts from the row's
+    default. The panels take their rows from the same table. */
 struct ReverbParameter
 {
-    std::uint32_t index; // equal to the row number
     const char* name; // shown on the panel
     const char* symbol;
     float minimum;
     float maximum;
+    float defaultValue;
     const char* unit; // appended to the panel's value text, without a space
 };
+
+/** The defaults of a table, in index order: what an engine is built with. */
+template <std::size_t NumParameters>
+constexpr std::array<float, NumParameters> defaultsOf (const std::array<ReverbParameter, NumParameters>& table) noexcept
+{
+    std::array<float, NumParameters> out {};
+    for (std::size_t i = 0; i < NumParameters; ++i)
+        out[i] = table[i].defaultValue;
+    return out;
+}
 
 /** A parameter rule's division, value / divisor, done in double and rounded
     once to float, as every engine's rules are. */

@@ -3,19 +3,18 @@
 #include <algorithm>
 
 const std::array<ReverbParameter, numPlateParameters> plateParameters { {
-    { 0, "Dry Level", "dry_level", 0.0f, 100.0f, "%" },
-    { 1, "Wet Level", "early_level", 0.0f, 100.0f, "%" },
-    { 2, "Algorithm", "algorithm", 0.0f, 2.0f, "" },
-    { 3, "Width", "width", 50.0f, 150.0f, "%" },
-    { 4, "Predelay", "predelay", 0.0f, 100.0f, "ms" },
-    { 5, "Decay", "decay", 0.1f, 10.0f, "s" },
-    { 6, "Low Cut", "low_cut", 0.0f, 200.0f, "Hz" },
-    { 7, "High Cut", "high_cut", 1000.0f, 16000.0f, "Hz" },
-    { 8, "Dampen", "early_damp", 1000.0f, 16000.0f, "Hz" },
+    { "Dry Level", "dry_level", 0.0f, 100.0f, 80.0f, "%" },
+    { "Wet Level", "early_level", 0.0f, 100.0f, 20.0f, "%" },
+    { "Algorithm", "algorithm", 0.0f, 2.0f, 1.0f, "" },
+    { "Width", "width", 50.0f, 150.0f, 100.0f, "%" },
+    { "Predelay", "predelay", 0.0f, 100.0f, 0.0f, "ms" },
+    { "Decay", "decay", 0.1f, 10.0f, 0.4f, "s" },
+    { "Low Cut", "low_cut", 0.0f, 200.0f, 200.0f, "Hz" },
+    { "High Cut", "high_cut", 1000.0f, 16000.0f, 16000.0f, "Hz" },
+    { "Dampen", "early_damp", 1000.0f, 16000.0f, 13000.0f, "Hz" },
 } };
 
-const std::array<float, numPlateParameters> plateDefaults { 80.0f, 20.0f, 1.0f, 100.0f, 0.0f,
-                                                            0.4f, 200.0f, 16000.0f, 13000.0f };
+const std::array<float, numPlateParameters> plateDefaults = defaultsOf (plateParameters);
 
 namespace
 {
@@ -73,7 +72,7 @@ void PlatePredelay::process (float* l, float* r, std::uint32_t numFrames) noexce
 
 //==============================================================================
 ReverbPlateDSP::ReverbPlateDSP (double rate)
-    : ReverbEngine (plateDefaults)
+    : ReverbEngine (plateParameters)
 {
     // The models deliver the reverberation only; the engine mixes the dry signal.
     for (rvb::revbase_f* m : { static_cast<rvb::revbase_f*> (&nrev), static_cast<rvb::revbase_f*> (&nrevb),

@@ -35,6 +35,7 @@ enum PlateAlgorithm : int
 };
 
 extern const std::array<ReverbParameter, numPlateParameters> plateParameters;
+/** The table's defaults, in index order (derived from the rows). */
 extern const std::array<float, numPlateParameters> plateDefaults;
 
 //==============================================================================
@@ -142,7 +143,7 @@ public:
     /** The longest predelay the engine keeps room for: the table's maximum. */
     static constexpr float maxPredelayMs = 100.0f;
 
-    explicit ReverbPlateDSP (double sampleRate);
+    explicit ReverbPlateDSP (double sampleRate = startRate);
     ~ReverbPlateDSP() override;
 
     void reset() override;

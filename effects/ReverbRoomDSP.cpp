@@ -4,31 +4,28 @@
 #include <cmath>
 #include <limits>
 
+// The defaults are the values of the preset "Vocal Hall".
 const std::array<ReverbParameter, numRoomParameters> roomParameters { {
-    { 0, "Dry Level", "dry_level", 0.0f, 100.0f, "%" },
-    { 1, "Early Level", "early_level", 0.0f, 100.0f, "%" },
-    { 2, "Early Send", "early_send", 0.0f, 100.0f, "%" },
-    { 3, "Late Level", "late_level", 0.0f, 100.0f, "%" },
-    { 4, "Size", "size", 8.0f, 32.0f, "m" },
-    { 5, "Width", "width", 50.0f, 150.0f, "%" },
-    { 6, "Predelay", "predelay", 0.0f, 100.0f, "ms" },
-    { 7, "Decay", "decay", 0.1f, 10.0f, "s" },
-    { 8, "Diffuse", "diffuse", 0.0f, 100.0f, "%" },
-    { 9, "Spin", "spin", 0.0f, 5.0f, "Hz" },
-    { 10, "Wander", "wander", 0.0f, 100.0f, "%" },
-    { 11, "High Cut", "in_high_cut", 1000.0f, 16000.0f, "Hz" },
-    { 12, "Early Damp", "early_damp", 1000.0f, 16000.0f, "Hz" },
-    { 13, "Late Damp", "late_damp", 1000.0f, 16000.0f, "Hz" },
-    { 14, "Low Boost", "low_boost", 0.0f, 100.0f, "%" },
-    { 15, "Boost Freq", "boost_freq", 50.0f, 1050.0f, "Hz" },
-    { 16, "Low Cut", "in_low_cut", 0.0f, 200.0f, "Hz" },
+    { "Dry Level", "dry_level", 0.0f, 100.0f, 80.0f, "%" },
+    { "Early Level", "early_level", 0.0f, 100.0f, 10.0f, "%" },
+    { "Early Send", "early_send", 0.0f, 100.0f, 20.0f, "%" },
+    { "Late Level", "late_level", 0.0f, 100.0f, 20.0f, "%" },
+    { "Size", "size", 8.0f, 32.0f, 25.0f, "m" },
+    { "Width", "width", 50.0f, 150.0f, 100.0f, "%" },
+    { "Predelay", "predelay", 0.0f, 100.0f, 4.0f, "ms" },
+    { "Decay", "decay", 0.1f, 10.0f, 2.0f, "s" },
+    { "Diffuse", "diffuse", 0.0f, 100.0f, 98.0f, "%" },
+    { "Spin", "spin", 0.0f, 5.0f, 3.1f, "Hz" },
+    { "Wander", "wander", 0.0f, 100.0f, 12.0f, "%" },
+    { "High Cut", "in_high_cut", 1000.0f, 16000.0f, 16000.0f, "Hz" },
+    { "Early Damp", "early_damp", 1000.0f, 16000.0f, 6000.0f, "Hz" },
+    { "Late Damp", "late_damp", 1000.0f, 16000.0f, 5000.0f, "Hz" },
+    { "Low Boost", "low_boost", 0.0f, 100.0f, 30.0f, "%" },
+    { "Boost Freq", "boost_freq", 50.0f, 1050.0f, 400.0f, "Hz" },
+    { "Low Cut", "in_low_cut", 0.0f, 200.0f, 4.0f, "Hz" },
 } };
 
-// The values of the preset "Vocal Hall".
-const std::array<float, numRoomParameters> roomDefaults {
-    80.0f, 10.0f, 20.0f, 20.0f, 25.0f, 100.0f, 4.0f, 2.0f, 98.0f,
-    3.1f, 12.0f, 16000.0f, 6000.0f, 5000.0f, 30.0f, 400.0f, 4.0f
-};
+const std::array<float, numRoomParameters> roomDefaults = defaultsOf (roomParameters);
 
 namespace
 {
@@ -41,7 +38,7 @@ constexpr std::int32_t earlyPattern = 1;
 ReverbRoomDSP::ReverbRoomDSP (double rate) : ReverbRoomDSP (rate, BlockTrace::Sink {}) {}
 
 ReverbRoomDSP::ReverbRoomDSP (double rate, BlockTrace::Sink sink)
-    : ReverbEngine (roomDefaults),
+    : ReverbEngine (roomParameters),
       trace (std::move (sink))
 {
     early.loadpresetreflection (earlyPattern);

@@ -34,6 +34,7 @@ enum RoomParameterIndex : std::uint32_t
 };
 
 extern const std::array<ReverbParameter, numRoomParameters> roomParameters;
+/** The table's defaults, in index order (derived from the rows). */
 extern const std::array<float, numRoomParameters> roomDefaults;
 
 /** The room reverb: the input is band-limited (Low Cut high-pass, High Cut
@@ -47,7 +48,7 @@ extern const std::array<float, numRoomParameters> roomDefaults;
 class ReverbRoomDSP final : public ReverbEngine<numRoomParameters>
 {
 public:
-    explicit ReverbRoomDSP (double sampleRate);
+    explicit ReverbRoomDSP (double sampleRate = startRate);
     /** As above, the trace lines going to sink instead of the standard output. */
     ReverbRoomDSP (double sampleRate, BlockTrace::Sink sink);
     ~ReverbRoomDSP() override;

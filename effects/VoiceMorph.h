@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Block.h"
+
 #include <cstdint>
 
 /** The voice morph: a pitch shift (a plain per-block resampling, or a phase
@@ -18,6 +20,9 @@
 constexpr int morphBlockSize = 1024; // samples of one block, and the transform size
 constexpr int morphHopSize = 256; // samples of one vocoder hop
 constexpr int morphHopsPerBlock = morphBlockSize / morphHopSize;
+
+// The transform is as long as a processing block: the engine feeds it whole blocks.
+static_assert (morphBlockSize == processBlockSize, "the morph's transform spans one processing block");
 constexpr int morphHalfSpectrum = morphBlockSize / 2; // highest bin the vocoder looks at
 constexpr int morphEchoLength = 4096; // samples between an echo and its source
 

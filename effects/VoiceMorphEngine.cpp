@@ -6,22 +6,32 @@
 #include <initializer_list>
 
 const std::array<ReverbParameter, numMorphParameters> morphParameters { {
-    { 0, "Morph Pitch Shift", "pitch_shift", -12.0f, 12.0f, "" },
-    { 1, "Morph Formant", "formant", 0.2f, 1.8f, "" },
-    { 2, "Robot Level", "robot_level", 0.0f, 1.0f, "" },
-    { 3, "Echo Level", "echo_level", 0.0f, 0.8f, "" },
-    { 4, "Morph Simple", "simple_mode", 0.0f, 1.0f, "" },
+    { "Morph Pitch Shift", "pitch_shift", -12.0f, 12.0f, 0.0f, "" },
+    { "Morph Formant", "formant", 0.2f, 1.8f, 1.0f, "" },
+    { "Robot Level", "robot_level", 0.0f, 1.0f, 0.0f, "" },
+    { "Echo Level", "echo_level", 0.0f, 0.8f, 0.0f, "" },
+    { "Morph Simple", "simple_mode", 0.0f, 1.0f, 1.0f, "" },
 } };
 
-const std::array<float, numMorphParameters> morphDefaults { 0.0f, 1.0f, 0.0f, 0.0f, 1.0f };
+const std::array<float, numMorphParameters> morphDefaults = defaultsOf (morphParameters);
 
-VoiceMorphEngine::VoiceMorphEngine()
-    : EffectEngine (morphDefaults),
+VoiceMorphEngine::VoiceMorphEngine (double rate)
+    : EffectEngine (morphParameters),
       left (std::make_unique<morph_state>()),
       right (std::make_unique<morph_state>())
 {
     morph_init (left.get());
     morph_init (right.get());
+    setSampleRate (rate);
+}
+
+void VoiceMorphEngine::reset()
+{
+    morph_init (left.get());
+    morph_init (right.get());
+
+    for (std::uint32_t i = 0; i < numParameters; ++i)
+        reapplyParameter (i);
 }
 
 VoiceMorphEngine::~VoiceMorphEngine() = default;
@@ -54,7 +64,7 @@ void VoiceMorphEngine::applyParameter (std::uint32_t index, float value)
         simpleMode = value >= 0.5f;
 }
 
-void VoiceMorphEngine::process (const float* const* inputs, float* const* outputs, std::uint32_t numFrames) noexcept
+void VoiceMorphEngine::process (const float* const* inputs, float* const* outputs, std::uint32_t numFrames)
 {
     if (numFrames != blockFrames)
     {

@@ -20,6 +20,7 @@ enum MorphParameterIndex : std::uint32_t
 };
 
 extern const std::array<ReverbParameter, numMorphParameters> morphParameters;
+/** The table's defaults, in index order (derived from the rows). */
 extern const std::array<float, numMorphParameters> morphDefaults;
 
 /** The voice-morph effect: one morph_state per channel, fed 16-bit copies of
@@ -29,20 +30,25 @@ extern const std::array<float, numMorphParameters> morphDefaults;
 
     The parameters come through the hand-over and are applied at the start of
     each block to both channel states, whose plain fields the morph functions
-    then read. The morph has no sample rate and is never told one (the base's
-    rate is left alone). Nothing allocates after construction. */
+    then read. The morph has no sample rate of its own and the program never tells it
+    one. Nothing allocates after construction. */
 class VoiceMorphEngine final : public EffectEngine<numMorphParameters>
 {
 public:
     static constexpr std::uint32_t blockFrames = morphBlockSize;
 
-    VoiceMorphEngine();
+    /** The morph works on samples alone: the rate is only kept. */
+    explicit VoiceMorphEngine (double sampleRate = startRate);
     ~VoiceMorphEngine() override;
 
     /** [processing thread] inputs and outputs are the left and right arrays
         of blockFrames samples; the inputs are not changed. Any other frame
         count copies the input through untouched. */
-    void process (const float* const* inputs, float* const* outputs, std::uint32_t numFrames) noexcept;
+    void process (const float* const* inputs, float* const* outputs, std::uint32_t numFrames) override;
+
+    /** Starts both channel states afresh; the applied parameters go in again.
+        [never while a block runs] */
+    void reset() override;
 
     /** The state of channel 0 (left) or 1 (right), for tests.
         [processing thread, or while no block runs] */

@@ -1,5 +1,7 @@
 #include "panels/AecParaWnd.h"
 
+#include "core/FixedTexts.h"
+
 #include "panels/ReverbPanelLook.h"
 
 namespace
@@ -99,13 +101,13 @@ void AecParaWnd::sliderValueChanged (juce::Slider* slider)
 
 void AecParaWnd::processStage (float* const* inputs, float* const* outputs)
 {
-    engine.process (inputs, outputs);
+    engine.process (inputs, outputs, (std::uint32_t) EchoCancellerEngine::blockSize);
 }
 
 void AecParaWnd::setProcessRate (int hz)
 {
     engine.setSampleRate ((double) hz);
-    juce::Logger::writeToLog ("ChangeSampleRate = " + juce::String (hz));
+    juce::Logger::writeToLog (fixedtext::aecRateChanged + juce::String (hz));
 }
 
 void AecParaWnd::feedFarEnd (const float* left, const float* right, int numSamples, double deviceRate)

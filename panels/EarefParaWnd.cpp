@@ -13,7 +13,7 @@ const std::array<RowSpec, numEarefParameters> earefRows { {
 } };
 
 EarefParaWnd::EarefParaWnd()
-    : EnginePanel (engineStartRate),
+    : EnginePanel (AbstractDSP::startRate),
       rows (earefRows, earefParameters, widgetArrays (nameLabels, sliders, valueLabels, &programList))
 {
     setSize (panelWidth, panelHeight);

@@ -21,7 +21,6 @@ class EnginePanel : public juce::Component,
 {
 public:
     static constexpr int panelWidth = 338, panelHeight = 560;
-    static constexpr double engineStartRate = 48000.0; // what a reverb engine is built for
 
     template <typename... EngineArgs>
     explicit EnginePanel (EngineArgs&&... engineArgs)

@@ -150,7 +150,7 @@ constexpr Box presetListBounds { 237, 45, 98, 115 };
 } // namespace
 
 HallParaWnd::HallParaWnd()
-    : PresetBankPanel (hallBanks, hallSize, engineStartRate),
+    : PresetBankPanel (hallBanks, hallSize, AbstractDSP::startRate),
       rows (hallRows, hallParameters, widgetArrays (nameLabels, sliders, valueLabels))
 {
     setSize (panelWidth, panelHeight);

@@ -50,7 +50,7 @@ const std::array<RowSpec, numPlateParameters> plateRows { {
 } };
 
 PlateParaWnd::PlateParaWnd()
-    : EnginePanel (engineStartRate),
+    : EnginePanel (AbstractDSP::startRate),
       rows (plateRows, plateParameters, widgetArrays (nameLabels, sliders, valueLabels, &algorithmList))
 {
     setSize (panelWidth, panelHeight);

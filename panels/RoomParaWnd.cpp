@@ -35,7 +35,7 @@ const std::array<RowSpec, numRoomParameters> roomRows { {
 } };
 
 RoomParaWnd::RoomParaWnd()
-    : PresetBankPanel (roomBanks, roomSize, engineStartRate), // presets leave the four levels alone
+    : PresetBankPanel (roomBanks, roomSize, AbstractDSP::startRate), // presets leave the four levels alone
       rows (roomRows, roomParameters, widgetArrays (nameLabels, sliders, valueLabels))
 {
     setSize (panelWidth, panelHeight);

@@ -1,5 +1,7 @@
 #include "pipeline/AudioFileSource.h"
 
+#include "core/FixedTexts.h"
+
 #include "mp3/Mp3Decoder.h"
 #include "mp3/Mp3File.h"
 #include "pipeline/StepLog.h"
@@ -10,9 +12,6 @@
 
 namespace
 {
-// Logged by the processing step, through the step's log.
-constexpr const char* rewindLine = "------rewind music file!!!";
-
 // The MP3 decoder's samples, frame by frame, straight into the play buffer's
 // two channels: no block of 16-bit samples is kept in between.
 class PlayBufferSink final : public Mp3SampleSink
@@ -196,30 +195,6 @@ AudioFileSource::PlayBuffer AudioFileSource::unload() noexcept
     return std::move (fileBuffer);
 }
 
-double AudioFileSource::load (juce::File file)
-{
-    playPosition = 0;
-    auto decoded = decode (file);
-    const auto rate = decoded.rate;
-
-    if (rate > 0.0)
-        install (std::move (decoded));
-
-    return rate;
-}
-
-double AudioFileSource::loadMp3 (juce::File file)
-{
-    playPosition = 0;
-    auto decoded = decodeMp3 (file);
-    const auto rate = decoded.rate;
-
-    if (rate > 0.0)
-        install (std::move (decoded));
-
-    return rate;
-}
-
 AudioFileSource::PlayBuffer AudioFileSource::install (Decoded&& decoded) noexcept
 {
     auto previous = std::move (fileBuffer);
@@ -245,8 +220,8 @@ AudioFileSource::Decoded AudioFileSource::decode (juce::File file)
     const auto channels = (int) reader->numChannels;
     const auto frames = reader->lengthInSamples;
 
-    juce::Logger::writeToLog ("\nsampleRate = " + juce::String (rate) + " chnum = " + juce::String (channels)
-                              + " numSamples = " + juce::String (frames) + "\n");
+    juce::Logger::writeToLog (fixedtext::fileRatePrefix + juce::String (rate) + fixedtext::fileChannelsInfix + juce::String (channels)
+                              + fixedtext::fileFramesInfix + juce::String (frames) + fixedtext::fileInfoEnd);
 
     if (rate < minimumRate || channels != 2 || frames < minimumFrames)
         return {};
@@ -300,8 +275,8 @@ AudioFileSource::Decoded AudioFileSource::decodeMp3 (juce::File file)
         return {};
 
     const auto frames = (juce::int64) (info.sampleCount / 2);
-    juce::Logger::writeToLog ("\nsampleRate = " + juce::String (info.hz) + " chnum = " + juce::String (info.channels)
-                              + " numSamples = " + juce::String (frames) + "\n");
+    juce::Logger::writeToLog (fixedtext::fileRatePrefix + juce::String (info.hz) + fixedtext::fileChannelsInfix + juce::String (info.channels)
+                              + fixedtext::fileFramesInfix + juce::String (frames) + fixedtext::fileInfoEnd);
 
     if (info.hz < minimumRate || info.channels != 2 || frames < minimumFrames)
         return {};
@@ -322,7 +297,7 @@ bool AudioFileSource::readNextBlock (float* const* channels)
     if (playPosition + blockFrames > fileBuffer->getNumSamples())
     {
         playPosition = 0;
-        steplog::post (stepLog, rewindLine);
+        steplog::post (stepLog, fixedtext::rewindMusicFile);
     }
 
     std::copy_n (fileBuffer->getReadPointer (0, playPosition), blockFrames, channels[0]);

@@ -72,14 +72,6 @@ public:
         caller frees it once steps may run again. */
     PlayBuffer install (Decoded&& decoded) noexcept;
 
-    /** [message thread, no step running] decode, then install when the file
-        is accepted: the file's rate in Hz, or 0 when it is rejected. A rejected
-        file leaves the previous buffer as it was. */
-    double load (juce::File file);
-
-    /** [message thread, no step running] load through the program's own MP3 decoder. */
-    double loadMp3 (juce::File file);
-
     /** [message thread, no step running] Drops the loaded file and rewinds;
         returns the buffer so the caller can free it once steps may run again. */
     PlayBuffer unload() noexcept;

@@ -1,5 +1,7 @@
 #include "pipeline/CAudioCapture.h"
 
+#include "core/FixedTexts.h"
+
 #include <set>
 
 CAudioCapture::CAudioCapture (const DeviceSetupHook& setupDevices)
@@ -44,7 +46,7 @@ bool CAudioCapture::switchInputDevice (const juce::String& name)
 
     if (! type->getDeviceNames (true).contains (name, false))
     {
-        juce::Logger::writeToLog ("Device not found: " + name);
+        juce::Logger::writeToLog (fixedtext::inputDeviceNotFound + name);
         return false;
     }
 
@@ -56,11 +58,11 @@ bool CAudioCapture::switchInputDevice (const juce::String& name)
 
     if (error.isNotEmpty())
     {
-        juce::Logger::writeToLog ("Error switching device: " + error);
+        juce::Logger::writeToLog (fixedtext::inputDeviceSwitchError + error);
         return false;
     }
 
-    juce::Logger::writeToLog ("Switched to input device: " + name);
+    juce::Logger::writeToLog (fixedtext::inputDeviceSwitched + name);
     return true;
 }
 
@@ -68,8 +70,8 @@ void CAudioCapture::prepareToPlay (int samplesPerBlockExpected, double newSample
 {
     blockSize = samplesPerBlockExpected;
     sampleRate = newSampleRate;
-    juce::Logger::writeToLog ("Caputre - curSampleRate = " + juce::String ((int) newSampleRate)
-                              + ", curBufSize = " + juce::String (samplesPerBlockExpected));
+    juce::Logger::writeToLog (fixedtext::captureRatePrefix + juce::String ((int) newSampleRate)
+                              + fixedtext::bufferSizeInfix + juce::String (samplesPerBlockExpected));
 }
 
 void CAudioCapture::releaseResources()

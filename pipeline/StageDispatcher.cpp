@@ -4,13 +4,13 @@
 
 void StageDispatcher::setStage (ProcessType type, BlockStage* stage, bool takesProcessRate) noexcept
 {
-    if (type > noProcess && type < numProcessTypes)
+    if (type > noProcess && type < maxProcessTypes)
         stages[(size_t) type] = { stage, takesProcessRate };
 }
 
 BlockStage* StageDispatcher::getStage (int type) const noexcept
 {
-    return (type > noProcess && type < numProcessTypes) ? stages[(size_t) type].stage : nullptr;
+    return (type > noProcess && type < maxProcessTypes) ? stages[(size_t) type].stage : nullptr;
 }
 
 void StageDispatcher::applyStage (int type, float* const* inputs, float* const* outputs) const noexcept

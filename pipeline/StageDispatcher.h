@@ -22,8 +22,8 @@ public:
     /** Passes the rate, in type order, to every registered stage that takes it. */
     void setProcessRate (int hz) const;
 
-    /** Runs one stage and copies its output back over the inputs. Types outside
-        1 .. 8 (0, -1), and a type with no stage registered, do nothing at all. */
+    /** Runs one stage and copies its output back over the inputs. Types with no
+        registered stage (0, -1, past the effect table) do nothing at all. */
     void applyStage (int type, float* const* inputs, float* const* outputs) const noexcept;
 
 private:
@@ -32,5 +32,5 @@ private:
         BlockStage* stage = nullptr;
         bool takesProcessRate = false;
     };
-    std::array<Entry, numProcessTypes> stages {};
+    std::array<Entry, maxProcessTypes> stages {};
 };

@@ -1,5 +1,7 @@
 #include "pipeline/ZunmerkThread.h"
 
+#include "core/FixedTexts.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <chrono>
@@ -18,8 +20,8 @@ ZunmerkThread::~ZunmerkThread()
 
 juce::String ZunmerkThread::statsLine (const StepStats& stats)
 {
-    return "Processing thread: " + juce::String (stats.getSteps()) + " steps, worst step "
-           + juce::String ((double) stats.getWorstNanoseconds() / 1.0e6, 3) + " ms";
+    return fixedtext::stepStatsPrefix + juce::String (stats.getSteps()) + fixedtext::stepStatsStepsInfix
+           + juce::String ((double) stats.getWorstNanoseconds() / 1.0e6, 3) + fixedtext::stepStatsEnd;
 }
 
 void ZunmerkThread::run()

@@ -3,6 +3,8 @@
 // padded structure, so the layout is the same whatever the compiler does.
 #pragma once
 
+#include "core/Block.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -12,6 +14,9 @@ constexpr int headerBytes = 8;
 constexpr int framesPerPacket = 1024;
 constexpr int bytesPerFrame = 4; // left int16, then right int16
 constexpr int payloadBytes = framesPerPacket * bytesPerFrame;
+
+// The wire format is fixed; it carries one processing block per packet.
+static_assert (framesPerPacket == processBlockSize, "a talk packet carries one processing block");
 constexpr int packetBytes = headerBytes + payloadBytes; // 4104
 constexpr std::int16_t magic = 0x3FF2;
 constexpr std::int16_t numChannels = 2;

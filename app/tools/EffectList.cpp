@@ -24,12 +24,12 @@ int main (int argc, char** argv)
     for (const auto& entry : effectTable)
     {
         auto* effect = new juce::DynamicObject();
-        effect->setProperty ("type", (int) entry.type);
+        effect->setProperty ("type", (int) effectTable.typeOf (entry));
         effect->setProperty ("listText", entry.listText);
 
         if (entry.makePanel != nullptr)
         {
-            const auto button = mainwindow::panelButton ((int) entry.type - 1);
+            const auto button = mainwindow::panelButton ((int) effectTable.typeOf (entry) - 1);
             const auto panel = entry.makePanel();
             effect->setProperty ("buttonText", entry.buttonText);
             effect->setProperty ("buttonX", button.x + button.w / 2);

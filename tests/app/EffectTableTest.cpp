@@ -38,7 +38,7 @@ TEST (EffectTable, NamesTheEffectsAsTheWindowShowsThem)
     for (const auto& row : rows)
     {
         const auto& entry = effectTable[(size_t) row.type];
-        EXPECT_EQ (entry.type, row.type) << row.listText << ": the table is in ProcessType order";
+        EXPECT_EQ (effectTable.typeOf (entry), row.type) << row.listText << ": the table is in ProcessType order";
         EXPECT_STREQ (entry.listText, row.listText);
         EXPECT_STREQ (entry.buttonText, row.buttonText) << row.listText;
         EXPECT_STREQ (entry.dialogTitle, row.dialogTitle) << row.listText;
@@ -59,19 +59,20 @@ TEST_F (EffectTableInTheWindow, IsTheOneSourceOfTheEffects)
         ASSERT_EQ (list.getNumItems(), (int) effectTable.size());
         for (const auto& effect : effectTable)
         {
-            EXPECT_EQ (list.getItemText ((int) effect.type), effect.listText);
-            EXPECT_EQ (list.getItemId ((int) effect.type), (int) effect.type + 1);
+            const int type = (int) effectTable.typeOf (effect);
+            EXPECT_EQ (list.getItemText (type), effect.listText);
+            EXPECT_EQ (list.getItemId (type), type + 1);
         }
     }
 
-    EXPECT_EQ (effectTable[0].type, noProcess);
+    EXPECT_EQ (effectTable.typeOf (effectTable[0]), noProcess);
     for (int i = 0; i < numEffects; ++i)
     {
         const auto& effect = effectOfButton (i);
-        EXPECT_EQ ((int) effect.type, i + 1);
+        EXPECT_EQ ((int) effectTable.typeOf (effect), i + 1);
         EXPECT_EQ (probe->panelButton (i).getButtonText(), effect.buttonText);
         ASSERT_NE (probe->panel (i), nullptr) << effect.listText;
-        EXPECT_EQ (dynamic_cast<BlockStage*> (probe->panel (i)), mc->getDispatcher().getStage (effect.type));
+        EXPECT_EQ (dynamic_cast<BlockStage*> (probe->panel (i)), mc->getDispatcher().getStage (effectTable.typeOf (effect)));
         probe->panelButton (i).onClick();
         const auto dialogs = openDialogs();
         ASSERT_EQ (dialogs.size(), 1u) << effect.listText;
@@ -80,13 +81,13 @@ TEST_F (EffectTableInTheWindow, IsTheOneSourceOfTheEffects)
     }
 
     // Only the effects the table marks are told the rate.
-    std::array<SpyStage, numProcessTypes> spies;
+    std::vector<SpyStage> spies (effectTable.size());
     for (const auto& effect : effectTable)
-        if (effect.type != noProcess)
-            useStage (effect.type, &spies[(size_t) effect.type]);
+        if (effectTable.typeOf (effect) != noProcess)
+            useStage (effectTable.typeOf (effect), &spies[(size_t) effectTable.typeOf (effect)]);
     mc->setProcessSampleRate (32000.0);
     for (const auto& effect : effectTable)
-        EXPECT_EQ (spies[(size_t) effect.type].rates.size(), effect.takesProcessRate ? 1u : 0u) << effect.listText;
+        EXPECT_EQ (spies[(size_t) effectTable.typeOf (effect)].rates.size(), effect.takesProcessRate ? 1u : 0u) << effect.listText;
     EXPECT_FALSE (effectTable[voiceMorph].takesProcessRate);
 }
 

@@ -19,7 +19,7 @@ struct MainComponentProbe
     juce::ToggleButton& talkToggle() { return mc.talkToggle; }
     juce::ToggleButton& processToggle() { return mc.processToggle; }
     juce::TextButton& connectButton() { return mc.connectButton; }
-    juce::TextButton& panelButton (int i) { return mc.panelButtons[(size_t) i]; }
+    juce::TextButton& panelButton (int i) { return *mc.panelButtons[(size_t) i]; }
     juce::ComboBox& stageCombo (int i) { return mc.stageCombos[(size_t) i]; }
     WaveformComponent& waveform() { return mc.waveform; }
     FloatRingBuffer& outputFifo() { return *mc.outputFifo; }

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "MainComponentFixture.h"
+#include "app/MainWindowLayout.h"
 #include "panels/PlateParaWnd.h"
 #include "pipeline/SpyStage.h"
 #include "support/AllocationCounter.h"
@@ -80,6 +81,11 @@ TEST_F (MainComponentTest, InitialState)
             ASSERT_EQ (s, 0.0f);
 }
 
+/** Where the window's layout puts a box below the effect buttons, for the
+    effect table's number of effects (the pixels for eight are in
+    MainWindowLayoutTest). */
+juce::Rectangle<int> belowTheButtons (mainwindow::Box b) { return { b.x, b.y, b.w, b.h }; }
+
 struct LayoutCase
 {
     const char* name;
@@ -119,19 +125,19 @@ TEST_F (MainComponentTest, LayoutTable)
           { 270, 193, 80, 26 } },
         { "process toggle", 360, 600, [] (auto& p) -> juce::Component&
           { return p.processToggle(); },
-          { 2, 237, 100, 26 } },
+          belowTheButtons (mainwindow::processToggle (numEffects)) },
         { "stage list 1", 360, 600, [] (auto& p) -> juce::Component&
           { return p.stageCombo (0); },
-          { 6, 277, 130, 26 } },
+          belowTheButtons (mainwindow::stageCombo (numEffects, 0)) },
         { "stage list 2", 360, 600, [] (auto& p) -> juce::Component&
           { return p.stageCombo (1); },
-          { 141, 277, 130, 26 } },
+          belowTheButtons (mainwindow::stageCombo (numEffects, 1)) },
         { "waveform", 360, 600, [] (auto& p) -> juce::Component&
           { return p.waveform(); },
-          { 6, 321, 347, 100 } },
+          belowTheButtons (mainwindow::waveform (numEffects, 360)) },
         { "notice", 360, 600, [] (auto& p) -> juce::Component&
           { return p.noticeLabel(); },
-          { 10, 441, 340, 149 } },
+          belowTheButtons (mainwindow::notice (numEffects, 360, 600)) },
         // Widening moves nothing but the waveform's width and the notice's size.
         { "source list, wide", 800, 700, [] (auto& p) -> juce::Component&
           { return p.sourceCombo(); },
@@ -141,13 +147,13 @@ TEST_F (MainComponentTest, LayoutTable)
           { 270, 193, 80, 26 } },
         { "waveform, wide", 800, 700, [] (auto& p) -> juce::Component&
           { return p.waveform(); },
-          { 6, 321, 787, 100 } },
+          belowTheButtons (mainwindow::waveform (numEffects, 800)) },
         { "notice, wide", 800, 700, [] (auto& p) -> juce::Component&
           { return p.noticeLabel(); },
-          { 10, 441, 780, 249 } },
+          belowTheButtons (mainwindow::notice (numEffects, 800, 700)) },
         { "notice, short", 360, 440, [] (auto& p) -> juce::Component&
           { return p.noticeLabel(); },
-          { 10, 441, 340, 0 } },
+          belowTheButtons (mainwindow::notice (numEffects, 360, 440)) },
     };
 
     for (auto& c : cases)

@@ -30,7 +30,6 @@ bool overlap (const Box& a, const Box& b)
 // Eight effects: the coordinates the window has always had.
 TEST (MainWindowLayout, EightEffectsKeepTheirPlaces)
 {
-    ASSERT_EQ (numEffects, 8);
     const int columns[] = { 6, 94, 182, 270 };
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ (panelButton (i), (Box { columns[i % 4], i < 4 ? 156 : 193, 80, 26 })) << i;

@@ -293,8 +293,8 @@ TEST (ProcessingStepRealtime, StepsAndDeviceCallbacksDoOnlyWhatIsSpecified)
         // Every pair of stage types in slots 1 and 2; in talk mode, whose
         // packets wait in the peer's socket, each type twice in a row.
         std::vector<std::pair<int, int>> pairs;
-        for (int a = 0; a < numProcessTypes; ++a)
-            for (int b = 0; b < numProcessTypes; ++b)
+        for (int a = 0; a < (int) effectTable.size(); ++a)
+            for (int b = 0; b < (int) effectTable.size(); ++b)
                 if (! phase.talk || a == b)
                     pairs.emplace_back (a, b);
 

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "effects/EchoCancellerEngine.h"
-#include "effects/FarEndRing.h"
 #include "effects/PreAecChain.h"
 
 #include <speex/speex_echo.h>
@@ -105,111 +104,6 @@ double energy (const std::vector<float>& x, size_t from)
 } // namespace
 
 //==============================================================================
-TEST (PreAecChain, CoefficientsAndSteps)
-{
-    preaec_chain chain;
-    preaec_chain_init (chain, 48000.0f);
-    EXPECT_NEAR (chain.highpass.b0, 0.98453f, 1e-5f);
-    EXPECT_EQ (chain.highpass.b1, -chain.highpass.b0);
-    EXPECT_EQ (chain.highpass.a1, chain.highpass.b0);
-    EXPECT_FLOAT_EQ (chain.gate.threshold, 0.01f);
-    EXPECT_FLOAT_EQ (chain.gate.attackStep, 1.0f / 240.0f);
-    EXPECT_FLOAT_EQ (chain.gate.releaseStep, 1.0f / 9600.0f);
-    EXPECT_NEAR (chain.clipper.limit, 0.70795f, 1e-5f);
-    EXPECT_EQ (chain.expander.gain, 0.0f);
-
-    preaec_chain at44;
-    preaec_chain_init (at44, 44100.0f);
-    EXPECT_NEAR (at44.highpass.b0, 0.98319f, 1e-5f);
-
-    preaec_clipper clip;
-    preaec_clipper_init (clip, -3.0f);
-    for (float x : { 0.8f, 5.0f, 1e30f })
-    {
-        EXPECT_EQ (preaec_clipper_process (clip, x), clip.limit);
-        EXPECT_EQ (preaec_clipper_process (clip, -x), -clip.limit);
-    }
-    EXPECT_EQ (preaec_clipper_process (clip, 0.5f), 0.5f);
-}
-
-TEST (PreAecChain, ImpulseDelayAndFadeIn)
-{
-    preaec_chain chain;
-    preaec_chain_init (chain, 48000.0f);
-    Block in (1024), out (1024);
-    in[0] = 1.0f;
-    preaec_chain_process (chain, in.data(), out.data());
-
-    for (int i = 0; i < 240; ++i)
-        ASSERT_EQ (out[(size_t) i], 0.0f) << i;
-    // High-pass 0.98453, first gate step 1/240, first expander step 0.002.
-    EXPECT_NEAR (out[240], 0.98453 / 240.0 * 0.002, 1e-8);
-
-    // A signal that keeps every stage open: the gate is fully open after 240
-    // samples; the expander reaches about 0.38 after 240 and 0.87 after 1024.
-    preaec_chain_init (chain, 48000.0f);
-    std::fill (in.begin(), in.end(), 0.0f);
-    for (size_t i = 0; i < in.size(); ++i)
-        in[i] = (i % 2 == 0) ? 0.3f : -0.3f;
-    preaec_chain_process (chain, in.data(), out.data());
-    EXPECT_NEAR (chain.expander.gain, 0.87, 0.01);
-    EXPECT_GE (chain.gate.envelope, 1.0f - 1.0f / 9600.0f);
-
-    preaec_expander ex { 0.0f };
-    for (int i = 0; i < 240; ++i)
-        preaec_expander_process (ex, 0.5f);
-    EXPECT_NEAR (ex.gain, 0.38, 0.01);
-
-    preaec_gate gate;
-    preaec_gate_init (gate, -40.0f, 48000.0f);
-    gate.envelope = 1.0f;
-    int closing = 0;
-    while (gate.envelope > 0.0f && closing < 20000)
-    {
-        preaec_gate_process (gate, 0.0f);
-        ++closing;
-    }
-    EXPECT_NEAR (closing, 9600, 2);
-}
-
-//==============================================================================
-TEST (FarEndRing, StretchesInAndOutOfTheRing)
-{
-    FarEndRing ring;
-    std::vector<std::int16_t> src (FarEndRing::capacity + 4096);
-    for (size_t i = 0; i < src.size(); ++i)
-        src[i] = (std::int16_t) (i % 30000 + 1);
-    std::vector<std::int16_t> dst (1024);
-
-    ring.write (src.data(), 511);
-    EXPECT_EQ (ring.readAt (0, dst.data(), 512), 511) << "the 512th sample is not written yet";
-    EXPECT_EQ (dst[510], src[510]);
-    EXPECT_EQ (dst[511], 0);
-
-    // 1024 and 1025 samples in one call are both stored whole, as is a
-    // 2048-sample device buffer.
-    for (int n : { 1024, 1025, 2048 })
-    {
-        FarEndRing r;
-        r.write (src.data(), n);
-        EXPECT_EQ (r.written(), (std::uint64_t) n);
-        std::vector<std::int16_t> all ((size_t) n);
-        EXPECT_EQ (r.readAt (0, all.data(), n), n);
-        EXPECT_EQ (all.back(), src[(size_t) n - 1]);
-    }
-
-    // A writer a whole lap ahead: the overwritten stretch reads as silence,
-    // never as later samples in its place.
-    FarEndRing lapped;
-    lapped.write (src.data(), 100);
-    lapped.write (src.data() + 100, FarEndRing::capacity);
-    EXPECT_EQ (lapped.readAt (0, dst.data(), 100), 0);
-    EXPECT_EQ (dst[0], 0);
-    EXPECT_EQ (lapped.readAt (100, dst.data(), 1024), 1024);
-    EXPECT_EQ (dst[0], src[100]);
-}
-
-//==============================================================================
 TEST (EchoCanceller, FilterLengthTable)
 {
     const struct
@@ -250,14 +144,14 @@ TEST (EchoCanceller, TogglesSwitchTheStages)
     Stereo copy = in;
     copy.ptr[0] = copy.l.data();
     copy.ptr[1] = copy.r.data();
-    off.process (copy.ptr, out.ptr);
+    off.process (copy.ptr, out.ptr, EchoCancellerEngine::blockSize);
     EXPECT_EQ (out.l, refL) << "both off passes the block unchanged";
 
     EchoCancellerEngine preOnly;
     preOnly.setAecEnabled (false);
     copy.l = in.l;
     copy.r = in.r;
-    preOnly.process (copy.ptr, out.ptr);
+    preOnly.process (copy.ptr, out.ptr, EchoCancellerEngine::blockSize);
     preaec_chain chain;
     preaec_chain_init (chain, 48000.0f);
     Block expected (1024);
@@ -302,7 +196,7 @@ TEST (EchoCanceller, EchoReturnLossEnhancement)
         engine.setCaptureBacklog (1024); // a new block, as the processing step tells it
         std::copy (echo.begin() + (long) b, echo.begin() + (long) b + 1024, in.l.begin());
         in.r = in.l;
-        engine.process (in.ptr, out.ptr);
+        engine.process (in.ptr, out.ptr, EchoCancellerEngine::blockSize);
         std::copy (out.l.begin(), out.l.end(), residual.begin() + (long) b);
 
         for (int h = 0; h < 2; ++h)
@@ -347,7 +241,7 @@ TEST (EchoCanceller, ANonFiniteInputSampleLeavesThePreAecChain)
                 in.l[(size_t) i] = in.r[(size_t) i] = u (rng);
             if (block == 0)
                 in.l[100] = in.r[100] = bad;
-            engine.process (in.ptr, out.ptr);
+            engine.process (in.ptr, out.ptr, EchoCancellerEngine::blockSize);
             if (block >= 2)
                 for (int i = 0; i < 1024; ++i)
                     finite = finite && std::isfinite (out.l[(size_t) i]) && std::isfinite (out.r[(size_t) i]);
@@ -381,11 +275,11 @@ TEST (EchoCanceller, BothSlotsReadTheReferenceWindowOfTheirBlock)
         engine.feedFarEnd (farL.data(), farR.data(), 1024, 48000.0);
         engine.setCaptureBacklog (1024);
 
-        engine.process (in.ptr, out.ptr);
+        engine.process (in.ptr, out.ptr, EchoCancellerEngine::blockSize);
         const auto first = engine.getLastReferenceStart();
         in.l = out.l;
         in.r = out.r;
-        engine.process (in.ptr, out.ptr);
+        engine.process (in.ptr, out.ptr, EchoCancellerEngine::blockSize);
         in.l = out.l;
         in.r = out.r;
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <limits>
 #include <string>
 #include <utility>
@@ -13,12 +14,22 @@ namespace
 {
 /** A plain-field engine, as the Mess, EQ, echo-canceller and voice-morph
     engines are: parameters 1 and 3 depend on the rate. */
+const std::array<ReverbParameter, 4> plainParameters { {
+    { "A", "a", 0.0f, 100.0f, 10.0f, "" },
+    { "B", "b", 0.0f, 100.0f, 20.0f, "" },
+    { "C", "c", 0.0f, 100.0f, 30.0f, "" },
+    { "D", "d", 0.0f, 100.0f, 40.0f, "" },
+} };
+
 class PlainEngine final : public EffectEngine<4>
 {
 public:
-    PlainEngine() : EffectEngine ({ 10.0f, 20.0f, 30.0f, 40.0f }) { setSampleRate (44100.0); }
+    PlainEngine() : EffectEngine (plainParameters) { setSampleRate (44100.0); }
 
-    void processBlock() { applyChangedParameters(); }
+    void processBlock() { process (nullptr, nullptr, 0); }
+
+    void process (const float* const*, float* const*, std::uint32_t) override { applyChangedParameters(); }
+    void reset() override {}
 
     std::vector<std::string> events;
 

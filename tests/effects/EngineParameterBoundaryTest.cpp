@@ -24,83 +24,42 @@
 
 namespace
 {
-/** One engine behind a uniform face: set a parameter, run one 1024-frame block. */
-struct EngineUnderTest
-{
-    std::function<void (std::uint32_t, float)> set;
-    std::function<void (const float* const*, float* const*)> block;
-    std::shared_ptr<void> keep;
-};
-
-template <typename Engine>
-EngineUnderTest wrap (std::shared_ptr<Engine> e)
-{
-    return { [e] (std::uint32_t i, float v)
-             { e->setParameter (i, v); },
-             [e] (const float* const* in, float* const* out)
-             { e->process (in, out, 1024); },
-             e };
-}
-
+/** One engine kind: its table and how to build it at 48000 Hz. */
 struct EngineKind
 {
     const char* name;
+    const ReverbParameter* table;
     std::uint32_t numParameters;
-    std::function<float (std::uint32_t)> defaultOf;
-    std::function<EngineUnderTest()> make;
+    std::function<std::unique_ptr<AbstractDSP>()> make;
 };
+
+template <std::size_t N>
+EngineKind kind (const char* name, const std::array<ReverbParameter, N>& table, std::function<std::unique_ptr<AbstractDSP>()> make)
+{
+    return { name, table.data(), (std::uint32_t) N, std::move (make) };
+}
 
 void quiet (const char*) {}
 
 std::vector<EngineKind> engineKinds()
 {
     return {
-        { "early", numEarefParameters, [] (std::uint32_t i)
-          { return earefDefaults[i]; },
-          []
-          { return wrap (std::make_shared<ReverbEarefDSP> (48000.0)); } },
-        { "hall", numHallParameters, [] (std::uint32_t i)
-          { return hallDefaults[i]; },
-          []
-          { return wrap (std::make_shared<ReverbHallDSP> (48000.0)); } },
-        { "plate", numPlateParameters, [] (std::uint32_t i)
-          { return plateDefaults[i]; },
-          []
-          { return wrap (std::make_shared<ReverbPlateDSP> (48000.0)); } },
-        { "room", numRoomParameters, [] (std::uint32_t i)
-          { return roomDefaults[i]; },
-          []
-          { return wrap (std::make_shared<ReverbRoomDSP> (48000.0, quiet)); } },
-        { "mess", numMessParameters, [] (std::uint32_t i)
-          { return messDefaults[i]; },
-          []
-          { return wrap (std::make_shared<MessReverbDSP>()); } },
-        { "EQ", numEqParameters, [] (std::uint32_t i)
-          { return eqDefaults[i]; },
-          []
-          { return wrap (std::make_shared<EqualiserDSP>()); } },
-        { "morph", numMorphParameters, [] (std::uint32_t i)
-          { return morphDefaults[i]; },
-          []
-          { return wrap (std::make_shared<VoiceMorphEngine>()); } },
-        { "AEC", numAecParameters, [] (std::uint32_t)
-          { return 1.0f; },
-          []
-          {
-              auto e = std::make_shared<EchoCancellerEngine> (48000.0);
-              // The canceller may use its inputs as scratch: it gets copies.
-              auto scratch = std::make_shared<signals::Stereo> (signals::silence (1024));
-              return EngineUnderTest { [e] (std::uint32_t i, float v)
-                                       { e->setParameter (i, v); },
-                                       [e, scratch] (const float* const* in, float* const* out)
-                                       {
-                                           std::copy (in[0], in[0] + 1024, scratch->l.data());
-                                           std::copy (in[1], in[1] + 1024, scratch->r.data());
-                                           float* ins[2] { scratch->l.data(), scratch->r.data() };
-                                           e->process (ins, out);
-                                       },
-                                       e };
-          } },
+        kind ("early", earefParameters, []
+              { return std::make_unique<ReverbEarefDSP> (48000.0); }),
+        kind ("hall", hallParameters, []
+              { return std::make_unique<ReverbHallDSP> (48000.0); }),
+        kind ("plate", plateParameters, []
+              { return std::make_unique<ReverbPlateDSP> (48000.0); }),
+        kind ("room", roomParameters, []
+              { return std::make_unique<ReverbRoomDSP> (48000.0, quiet); }),
+        kind ("mess", messParameters, []
+              { return std::make_unique<MessReverbDSP> (44100.0); }),
+        kind ("EQ", eqParameters, []
+              { return std::make_unique<EqualiserDSP> (44100.0); }),
+        kind ("morph", morphParameters, []
+              { return std::make_unique<VoiceMorphEngine>(); }),
+        kind ("AEC", aecParameters, []
+              { return std::make_unique<EchoCancellerEngine> (48000.0); }),
     };
 }
 
@@ -124,23 +83,23 @@ TEST (EngineParameterBoundary, ANonFiniteValueDoesNotPoisonAnyEngine)
     const float* ins[2] { in.l.data(), in.r.data() };
     float* outs[2] { out.l.data(), out.r.data() };
 
-    for (const auto& kind : engineKinds())
-        for (std::uint32_t index = 0; index < kind.numParameters; ++index)
+    for (const auto& engineKind : engineKinds())
+        for (std::uint32_t index = 0; index < engineKind.numParameters; ++index)
         {
-            auto engine = kind.make();
-            engine.block (ins, outs);
+            auto engine = engineKind.make();
+            engine->process (ins, outs, 1024);
             for (float value : bad)
             {
-                engine.set (index, value);
-                engine.block (ins, outs);
-                engine.set (index, kind.defaultOf (index));
+                engine->setParameter (index, value);
+                engine->process (ins, outs, 1024);
+                engine->setParameter (index, engineKind.table[index].defaultValue);
                 bool finite = true;
                 for (int k = 0; k < 3; ++k)
                 {
-                    engine.block (ins, outs);
+                    engine->process (ins, outs, 1024);
                     finite = finite && allFinite (out);
                 }
-                EXPECT_TRUE (finite) << kind.name << ", parameter " << index << " = " << value
+                EXPECT_TRUE (finite) << engineKind.name << ", parameter " << index << " = " << value
                                      << ", then its default";
             }
         }

@@ -23,7 +23,7 @@ float peakOf (const signals::Stereo& s)
 
 TEST (EqualiserDSP, FreshBandsAreFlatAndPassTheBlockUnchanged)
 {
-    EqualiserDSP e;
+    EqualiserDSP e (44100.0);
     EXPECT_EQ (e.getSampleRate(), 44100.0);
     const float freqs[3] = { 125, 630, 4165 };
     for (int b = 0; b < eqNumBands; ++b)
@@ -39,7 +39,7 @@ TEST (EqualiserDSP, FreshBandsAreFlatAndPassTheBlockUnchanged)
 
 TEST (EqualiserDSP, ABandBoostsItsCentreByItsGain)
 {
-    EqualiserDSP e;
+    EqualiserDSP e (44100.0);
     e.setSampleRate (48000.0);
     e.setBand (1, 1000.0, 12.0, 0.8);
     const double db = signals::gainDbAt ([&] (const auto& in)
@@ -51,7 +51,7 @@ TEST (EqualiserDSP, ABandBoostsItsCentreByItsGain)
 
 TEST (EqualiserDSP, RateChangeRedesignsEveryBand)
 {
-    EqualiserDSP e;
+    EqualiserDSP e (44100.0);
     e.setBand (2, 3000.0, 6.0, 1.0);
     signals::render (e, signals::silence (1024));
     e.setSampleRate (16000.0);
@@ -67,7 +67,7 @@ TEST (EqualiserDSP, RateChangeRedesignsEveryBand)
 
 TEST (EqualiserDSP, ValuesAreHeldToThePanelLimits)
 {
-    EqualiserDSP e;
+    EqualiserDSP e (44100.0);
     e.setBand (0, 30000.0, 40.0, 0.0);
     e.setBand (1, 5.0, -99.0, -1.0);
     e.setParameter (eqBand3Gain, -99.0f);
@@ -98,7 +98,7 @@ class EqualiserStability : public ::testing::TestWithParam<EqStabilityCase>
 TEST_P (EqualiserStability, NoiseStaysFiniteAndBounded)
 {
     const auto& c = GetParam();
-    EqualiserDSP e;
+    EqualiserDSP e (44100.0);
     e.setSampleRate (c.rate);
     for (int b = 0; b < eqNumBands; ++b)
         e.setBand (b, b == 2 ? c.freq : (b == 0 ? 125.0 : 630.0), c.gain, c.bandwidth);
@@ -157,7 +157,7 @@ TEST (EqualiserDSP, TheWidestBandwidthStaysStable)
                 EXPECT_LT (std::fabs ((double) f.a1), 1.0 + (double) f.a2) << rate << " Hz, " << freq << " Hz, " << gain << " dB";
             }
 
-    EqualiserDSP e;
+    EqualiserDSP e (44100.0);
     e.setSampleRate (48000.0);
     e.setBand (1, 630.0, -30.0, 52.0);
     auto out = signals::render (e, signals::noise (48000, 2));

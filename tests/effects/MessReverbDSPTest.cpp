@@ -10,7 +10,7 @@
 
 namespace
 {
-std::unique_ptr<MessReverbDSP> makeEngine() { return std::make_unique<MessReverbDSP>(); }
+std::unique_ptr<MessReverbDSP> makeEngine() { return std::make_unique<MessReverbDSP> (44100.0); }
 
 void runBlock (MessReverbDSP& e)
 {
@@ -22,7 +22,7 @@ void runBlock (MessReverbDSP& e)
 }
 } // namespace
 
-TEST (MessReverbDSP, AFreshEngineHoldsTheTableDefaultsAt44100)
+TEST (MessReverbDSP, AnEngineBuiltAt44100HoldsTheTableDefaults)
 {
     auto e = makeEngine();
     const auto& st = e->getState();

@@ -20,8 +20,8 @@ std::unique_ptr<mess_state> makeState (float rate)
     auto st = std::make_unique<mess_state>();
     mess_init (st.get());
     mess_set_sample_rate (st.get(), rate);
-    for (const auto& p : messParameterTable)
-        mess_set_parameter (st.get(), p.index, p.defaultValue);
+    for (std::uint32_t i = 0; i < numMessParameters; ++i)
+        mess_set_parameter (st.get(), i, messParameterTable[i].defaultValue);
     return st;
 }
 
@@ -135,7 +135,6 @@ TEST (MessReverb, ParameterTableHoldsTheNineControls)
     for (std::uint32_t i = 0; i < numMessParameters; ++i)
     {
         const auto& p = messParameterTable[i];
-        EXPECT_EQ (p.index, i);
         EXPECT_STREQ (p.name, names[i]);
         EXPECT_EQ (p.minimum, 0.0f);
         EXPECT_EQ (p.maximum, 1.0f);

@@ -1,28 +1,263 @@
-// The processing thread never allocates: the early engine's Program and Size
-// changes, applied at the start of a block, only move tap lengths in lines
-// sized when the rate was set.
+// The processing thread never allocates: every engine's parameter changes,
+// applied at the start of a block, only move lengths inside lines and states
+// sized when the rate was set. One table of the engines, each with the work
+// that reaches its own corners and what must hold after it.
+#include "effects/EchoCancellerEngine.h"
 #include "effects/EqualiserDSP.h"
 #include "effects/MessReverbDSP.h"
 #include "effects/ReverbEarefDSP.h"
+#include "effects/ReverbHallDSP.h"
 #include "effects/ReverbPlateDSP.h"
+#include "effects/ReverbRoomDSP.h"
 #include "effects/VoiceMorphEngine.h"
 #include "support/AllocationCounter.h"
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
+#include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
-// The shared counter, by the names the tests below use.
 using allocationcounter::allocations;
 using allocationcounter::countingHere;
 
+namespace
+{
+void quiet (const char*) {}
+
+/** One block of noise in, one block out, as the dispatcher hands them over. */
+struct Blocks
+{
+    explicit Blocks (unsigned seed) : in (signals::noise (1024, seed)), out (signals::silence (1024)) {}
+
+    void run (AbstractDSP& engine) { engine.process (ins, outs, 1024); }
+
+    signals::Stereo in, out;
+    const float* ins[2] { in.l.data(), in.r.data() };
+    float* outs[2] { out.l.data(), out.r.data() };
+};
+
+struct EngineCase
+{
+    const char* name;
+    std::function<std::unique_ptr<AbstractDSP> (double rate)> make;
+    const ReverbParameter* table;
+    std::uint32_t numParameters;
+    std::vector<double> rates; // re-rated to each from 48000 Hz, on the message thread
+    bool sweepTable; // every row to its minimum, its maximum and its default first
+    std::function<void (AbstractDSP&, Blocks&)> extra; // more changes on the processing thread
+    std::function<void (AbstractDSP&, double rate)> check; // after the work
+    std::vector<double> ratesBeyondTheTable;
+};
+
+template <typename Engine, std::size_t N>
+EngineCase engineCase (const char* name, const std::array<ReverbParameter, N>& table)
+{
+    EngineCase c;
+    c.name = name;
+    c.make = [] (double rate)
+    { return std::make_unique<Engine> (rate); };
+    c.table = table.data();
+    c.numParameters = (std::uint32_t) N;
+    c.rates = { 48000.0 };
+    c.sweepTable = false;
+    c.ratesBeyondTheTable = { 48000.0, 8000.0, 192000.0 };
+    return c;
+}
+
+template <typename Engine>
+Engine& as (AbstractDSP& e)
+{
+    return static_cast<Engine&> (e);
+}
+
+std::vector<EngineCase> engineCases()
+{
+    std::vector<EngineCase> cases;
+
+    // The early engine's Program and Size changes only move tap lengths.
+    auto early = engineCase<ReverbEarefDSP> ("early", earefParameters);
+    early.rates = { 48000.0, 8000.0, 96000.0 };
+    early.extra = [] (AbstractDSP& e, Blocks& b)
+    {
+        const float sizes[] = { 10.0f, 60.0f, 35.0f, 47.5f, 20.0f, 59.9f };
+        for (int program = 0; program < 8; ++program)
+            for (float size : sizes)
+            {
+                e.setParameter (earefProgram, (float) program);
+                e.setParameter (earefSize, size);
+                b.run (e);
+            }
+        e.setParameter (earefProgram, 2.0f);
+        e.setParameter (earefSize, 20.0f);
+        b.run (e);
+    };
+    early.check = [] (AbstractDSP& e, double)
+    {
+        EXPECT_EQ (as<ReverbEarefDSP> (e).getModel().getpresetnumber(), 0) << "the last program (Concert Venue) is in place";
+        EXPECT_EQ (as<ReverbEarefDSP> (e).getModel().sizefactor, 2.0f);
+    };
+    cases.push_back (early);
+
+    // (At 8000 Hz a hall Predelay of 0 is less than one sample: the late
+    // model's predelay lines are emptied, and the next Predelay reuses them.)
+    auto hall = engineCase<ReverbHallDSP> ("hall", hallParameters);
+    hall.rates = { 48000.0, 44100.0, 96000.0, 8000.0 };
+    hall.sweepTable = true;
+    hall.extra = [] (AbstractDSP& e, Blocks& b)
+    {
+        for (float size : { 10.0f, 60.0f, 33.0f, 47.5f, 24.0f })
+        {
+            e.setParameter (hallSize, size);
+            e.setParameter (hallWander, size * 0.6f);
+            e.setParameter (hallPredelay, size);
+            b.run (e);
+        }
+    };
+    hall.check = [] (AbstractDSP& e, double)
+    {
+        EXPECT_FLOAT_EQ (as<ReverbHallDSP> (e).getLateModel().sizefactor, 0.3f);
+        EXPECT_FLOAT_EQ (as<ReverbHallDSP> (e).getEarlyModel().sizefactor, 2.4f);
+    };
+    hall.ratesBeyondTheTable = { 48000.0, 8000.0, 192000.0 };
+    cases.push_back (hall);
+
+    // The plate: every parameter moved across its range, the algorithm switched
+    // (which mutes the model left).
+    auto plate = engineCase<ReverbPlateDSP> ("plate", plateParameters);
+    plate.rates = { 48000.0, 8000.0, 44100.0 };
+    plate.extra = [] (AbstractDSP& e, Blocks& b)
+    {
+        for (int step = 0; step < 12; ++step)
+        {
+            for (std::uint32_t i = 0; i < numPlateParameters; ++i)
+            {
+                const auto& p = plateParameters[i];
+                const float t = (float) ((step * 5 + (int) i) % 12) / 11.0f;
+                e.setParameter (i, p.minimum + t * (p.maximum - p.minimum));
+            }
+            b.run (e);
+        }
+        e.setParameter (platePredelay, 250.0f); // beyond the table
+        e.setParameter (plateAlgorithm, 2.0f);
+        b.run (e);
+    };
+    plate.check = [] (AbstractDSP& e, double)
+    { EXPECT_EQ (as<ReverbPlateDSP> (e).getModel(), &as<ReverbPlateDSP> (e).getStrev()); };
+    cases.push_back (plate);
+
+    // The room: Size and Predelay included, and the trace line is only stored
+    // for the writer thread.
+    auto room = engineCase<ReverbRoomDSP> ("room", roomParameters);
+    room.make = [] (double rate)
+    { return std::make_unique<ReverbRoomDSP> (rate, quiet); };
+    room.rates = { 48000.0, 8000.0, 96000.0 };
+    room.sweepTable = true;
+    room.extra = [] (AbstractDSP& e, Blocks& b)
+    {
+        for (std::uint32_t i = 0; i < numRoomParameters; ++i)
+            for (float v : { roomParameters[i].minimum, roomParameters[i].maximum, roomDefaults[i] })
+            {
+                e.setParameter (i, v);
+                b.run (e);
+            }
+        // Size and Predelay together, to odd values.
+        for (float size : { 8.0f, 32.0f, 17.3f, 29.9f })
+            for (float predelay : { 0.0f, 100.0f, 0.05f, 63.7f })
+            {
+                e.setParameter (roomSize, size);
+                e.setParameter (roomPredelay, predelay);
+                b.run (e);
+            }
+    };
+    room.check = [] (AbstractDSP& e, double rate)
+    {
+        EXPECT_FLOAT_EQ (as<ReverbRoomDSP> (e).getLate().sizefactor, 2.99f);
+        EXPECT_EQ (as<ReverbRoomDSP> (e).getLate().initialdelay, (int) (63.7f * (float) rate / 1000.0f)) << rate << " Hz";
+    };
+    cases.push_back (room);
+
+    // The Mess reverb keeps every line inside its record.
+    auto mess = engineCase<MessReverbDSP> ("mess", messParameters);
+    mess.extra = [] (AbstractDSP& e, Blocks& b)
+    {
+        for (int k = 0; k < 20; ++k)
+        {
+            for (std::uint32_t i = 0; i < numMessParameters; ++i)
+                e.setParameter (i, (float) k / 19.0f);
+            b.run (e);
+        }
+    };
+    mess.check = [] (AbstractDSP& e, double)
+    { EXPECT_EQ (as<MessReverbDSP> (e).getState().size, 1.0f); };
+    cases.push_back (mess);
+
+    // The equaliser re-designs its bands in place.
+    auto eq = engineCase<EqualiserDSP> ("EQ", eqParameters);
+    eq.extra = [] (AbstractDSP& e, Blocks& b)
+    {
+        for (int k = 0; k < 20; ++k)
+        {
+            as<EqualiserDSP> (e).setBand (k % 3, 20.0 + 1000.0 * k, -30.0 + 2.0 * k, 0.1 + 0.2 * k);
+            b.run (e);
+        }
+    };
+    cases.push_back (eq);
+
+    // The voice morph converts each block to 16 bits in work buffers it keeps,
+    // whatever the mode and parameters, changed on every block.
+    auto morph = engineCase<VoiceMorphEngine> ("morph", morphParameters);
+    morph.extra = [] (AbstractDSP& e, Blocks& b)
+    {
+        const float shifts[] = { 0.0f, 12.0f, -12.0f, 0.05f, 3.3f };
+        for (float simple : { 1.0f, 0.0f })
+            for (float shift : shifts)
+            {
+                e.setParameter (morphSimpleMode, simple);
+                e.setParameter (morphPitchShift, shift);
+                e.setParameter (morphFormant, 0.2f + shift / 10.0f);
+                e.setParameter (morphRobotLevel, shift > 0.0f ? 1.0f : 0.0f);
+                e.setParameter (morphEchoLevel, shift < 0.0f ? 0.8f : 0.3f);
+                b.run (e);
+                b.run (e);
+            }
+    };
+    morph.check = [] (AbstractDSP& e, double)
+    { EXPECT_FALSE (as<VoiceMorphEngine> (e).isSimpleMode()); };
+    cases.push_back (morph);
+
+    // The echo canceller's switches, flipped block by block.
+    auto aec = engineCase<EchoCancellerEngine> ("AEC", aecParameters);
+    aec.rates = { 48000.0, 16000.0 };
+    aec.sweepTable = true;
+    aec.extra = [] (AbstractDSP& e, Blocks& b)
+    {
+        for (int k = 0; k < 8; ++k)
+        {
+            e.setParameter (aecPreAecEnabled, (float) (k & 1));
+            e.setParameter (aecEchoCancelEnabled, (float) ((k >> 1) & 1));
+            b.run (e);
+        }
+    };
+    cases.push_back (aec);
+
+    return cases;
+}
+
+/** Far past both ends of a range, and past any length a line could hold. */
+std::vector<float> outOfTable (const ReverbParameter& p)
+{
+    const float span = p.maximum - p.minimum;
+    return { p.maximum + 10.0f * span, p.minimum - 10.0f * span, 1.0e9f, -1.0e9f, p.maximum };
+}
+} // namespace
+
 TEST (NoAllocation, TheCounterSeesAnAllocation)
 {
-    if (! ZUN_CAN_REPLACE_NEW)
+    if (! allocationcounter::available)
         GTEST_SKIP() << "this build owns operator new";
     allocations = 0;
     countingHere = true;
@@ -32,284 +267,86 @@ TEST (NoAllocation, TheCounterSeesAnAllocation)
     EXPECT_GE (allocations.load(), 1);
 }
 
-TEST (NoAllocation, ProgramAndSizeChangesOnTheProcessingThread)
+TEST (NoAllocation, ParameterChangesOnTheProcessingThread)
 {
-    if (! ZUN_CAN_REPLACE_NEW)
+    if (! allocationcounter::available)
         GTEST_SKIP() << "this build owns operator new";
-    for (double rate : { 48000.0, 8000.0, 96000.0 })
-    {
-        ReverbEarefDSP engine (48000.0);
-        engine.setSampleRate (rate); // the message thread: may allocate
-
-        const auto in = signals::noise (1024, 4);
-        auto out = signals::silence (1024);
-        const float* ins[2] { in.l.data(), in.r.data() };
-        float* outs[2] { out.l.data(), out.r.data() };
-        engine.process (ins, outs, 1024);
-
-        allocations = 0;
-        std::thread processing ([&]
-                                {
-            countingHere = true;
-            const float sizes[] = { 10.0f, 60.0f, 35.0f, 47.5f, 20.0f, 59.9f };
-            for (int program = 0; program < 8; ++program)
-                for (float size : sizes)
-                {
-                    engine.setParameter (earefProgram, (float) program);
-                    engine.setParameter (earefSize, size);
-                    engine.process (ins, outs, 1024);
-                }
-            engine.setParameter (earefProgram, 2.0f);
-            engine.setParameter (earefSize, 20.0f);
-            engine.process (ins, outs, 1024);
-            countingHere = false; });
-        processing.join();
-
-        EXPECT_EQ (allocations.load(), 0) << rate << " Hz";
-        EXPECT_EQ (engine.getModel().getpresetnumber(), 0) << "the last program (Concert Venue) is in place";
-        EXPECT_EQ (engine.getModel().sizefactor, 2.0f);
-    }
-}
-
-// The hall engine: every parameter to its minimum, its maximum and back, on the
-// processing thread. (At 8000 Hz a Predelay of 0 is less than one sample: the
-// late model's predelay lines are emptied, and the next Predelay reuses them.)
-#include "effects/ReverbHallDSP.h"
-
-TEST (NoAllocation, HallParameterChangesOnTheProcessingThread)
-{
-    if (! ZUN_CAN_REPLACE_NEW)
-        GTEST_SKIP() << "this build owns operator new";
-    for (double rate : { 48000.0, 44100.0, 96000.0, 8000.0 })
-    {
-        ReverbHallDSP engine (48000.0);
-        engine.setSampleRate (rate); // the message thread: may allocate
-
-        const auto in = signals::noise (1024, 5);
-        auto out = signals::silence (1024);
-        const float* ins[2] { in.l.data(), in.r.data() };
-        float* outs[2] { out.l.data(), out.r.data() };
-        engine.process (ins, outs, 1024);
-
-        allocations = 0;
-        std::thread processing ([&]
-                                {
-            countingHere = true;
-            for (std::uint32_t i = 0; i < numHallParameters; ++i)
-                for (float v : { hallParameters[i].minimum, hallParameters[i].maximum, hallDefaults[i] })
-                {
-                    engine.setParameter (i, v);
-                    engine.process (ins, outs, 1024);
-                }
-            for (float size : { 10.0f, 60.0f, 33.0f, 47.5f, 24.0f })
-            {
-                engine.setParameter (hallSize, size);
-                engine.setParameter (hallWander, size * 0.6f);
-                engine.setParameter (hallPredelay, size);
-                engine.process (ins, outs, 1024);
-            }
-            countingHere = false; });
-        processing.join();
-
-        EXPECT_EQ (allocations.load(), 0) << rate << " Hz";
-        EXPECT_FLOAT_EQ (engine.getLateModel().sizefactor, 0.3f);
-        EXPECT_FLOAT_EQ (engine.getEarlyModel().sizefactor, 2.4f);
-    }
-}
-
-// The plate: every parameter moved across its range, the algorithm switched
-// (which mutes the model left), all on the processing thread.
-TEST (NoAllocation, PlateParameterChangesOnTheProcessingThread)
-{
-    if (! ZUN_CAN_REPLACE_NEW)
-        GTEST_SKIP() << "this build owns operator new";
-    for (double rate : { 48000.0, 8000.0, 44100.0 })
-    {
-        ReverbPlateDSP engine (48000.0);
-        engine.setSampleRate (rate); // the message thread: may allocate
-
-        const auto in = signals::noise (1024, 5);
-        auto out = signals::silence (1024);
-        const float* ins[2] { in.l.data(), in.r.data() };
-        float* outs[2] { out.l.data(), out.r.data() };
-        engine.process (ins, outs, 1024);
-
-        allocations = 0;
-        std::thread processing ([&]
-                                {
-            countingHere = true;
-            for (int step = 0; step < 12; ++step)
-            {
-                for (std::uint32_t i = 0; i < numPlateParameters; ++i)
-                {
-                    const auto& p = plateParameters[i];
-                    const float t = (float) ((step * 5 + (int) i) % 12) / 11.0f;
-                    engine.setParameter (i, p.minimum + t * (p.maximum - p.minimum));
-                }
-                engine.process (ins, outs, 1024);
-            }
-            engine.setParameter (platePredelay, 250.0f); // beyond the table
-            engine.setParameter (plateAlgorithm, 2.0f);
-            engine.process (ins, outs, 1024);
-            countingHere = false; });
-        processing.join();
-
-        EXPECT_EQ (allocations.load(), 0) << rate << " Hz";
-        EXPECT_EQ (engine.getModel(), &engine.getStrev());
-    }
-}
-
-// The voice morph converts each block to 16 bits in work buffers it keeps,
-// whatever the mode and parameters, changed on every block.
-TEST (NoAllocation, VoiceMorphModesAndParametersOnTheProcessingThread)
-{
-    if (! ZUN_CAN_REPLACE_NEW)
-        GTEST_SKIP() << "this build owns operator new";
-    VoiceMorphEngine engine; // the message thread: may allocate
-    const auto in = signals::noise (1024, 5);
-    auto out = signals::silence (1024);
-    const float* ins[2] { in.l.data(), in.r.data() };
-    float* outs[2] { out.l.data(), out.r.data() };
-
-    allocations = 0;
-    std::thread processing ([&]
-                            {
-        countingHere = true;
-        const float shifts[] = { 0.0f, 12.0f, -12.0f, 0.05f, 3.3f };
-        for (float simple : { 1.0f, 0.0f })
-            for (float shift : shifts)
-            {
-                engine.setParameter (morphSimpleMode, simple);
-                engine.setParameter (morphPitchShift, shift);
-                engine.setParameter (morphFormant, 0.2f + shift / 10.0f);
-                engine.setParameter (morphRobotLevel, shift > 0.0f ? 1.0f : 0.0f);
-                engine.setParameter (morphEchoLevel, shift < 0.0f ? 0.8f : 0.3f);
-                engine.process (ins, outs, 1024);
-                engine.process (ins, outs, 1024);
-            }
-        countingHere = false; });
-    processing.join();
-
-    EXPECT_EQ (allocations.load(), 0);
-    EXPECT_FALSE (engine.isSimpleMode());
-}
-
-// The Mess reverb keeps every line inside its record, and the equaliser
-// re-designs in place: their parameter changes allocate nothing either.
-TEST (NoAllocation, MessAndEqualiserChangesOnTheProcessingThread)
-{
-    if (! ZUN_CAN_REPLACE_NEW)
-        GTEST_SKIP() << "this build owns operator new";
-    auto mess = std::make_unique<MessReverbDSP>();
-    EqualiserDSP eq;
-    const auto in = signals::noise (1024, 6);
-    auto out = signals::silence (1024);
-    const float* ins[2] { in.l.data(), in.r.data() };
-    float* outs[2] { out.l.data(), out.r.data() };
-
-    allocations = 0;
-    std::thread processing ([&]
-                            {
-        countingHere = true;
-        for (int k = 0; k < 20; ++k)
+    for (const auto& c : engineCases())
+        for (double rate : c.rates)
         {
-            const float v = (float) k / 19.0f;
-            for (std::uint32_t i = 0; i < numMessParameters; ++i)
-                mess->setParameter (i, v);
-            mess->process (ins, outs, 1024);
-            eq.setBand (k % 3, 20.0 + 1000.0 * k, -30.0 + 2.0 * k, 0.1 + 0.2 * k);
-            eq.process (ins, outs, 1024);
-        }
-        countingHere = false; });
-    processing.join();
+            auto engine = c.make (48000.0);
+            engine->setSampleRate (rate); // the message thread: may allocate
+            Blocks blocks (5);
+            blocks.run (*engine);
 
-    EXPECT_EQ (allocations.load(), 0);
-    EXPECT_EQ (mess->getState().size, 1.0f);
+            allocations = 0;
+            std::thread processing ([&]
+                                    {
+                countingHere = true;
+                if (c.sweepTable)
+                    for (std::uint32_t i = 0; i < c.numParameters; ++i)
+                        for (float v : { c.table[i].minimum, c.table[i].maximum, c.table[i].defaultValue })
+                        {
+                            engine->setParameter (i, v);
+                            blocks.run (*engine);
+                        }
+                if (c.extra)
+                    c.extra (*engine, blocks);
+                countingHere = false; });
+            processing.join();
+
+            EXPECT_EQ (allocations.load(), 0) << c.name << ", " << rate << " Hz";
+            if (c.check)
+                c.check (*engine, rate);
+        }
 }
 
-//==============================================================================
 // Values beyond a parameter's table come only through an engine's own
 // interface (the panels keep to the tables), but must not allocate either:
 // each engine holds them to the room it reserved when the rate was set.
-namespace
-{
-/** Far past both ends of a range, and past any length a line could hold. */
-std::vector<float> outOfTable (float minimum, float maximum)
-{
-    const float span = maximum - minimum;
-    return { maximum + 10.0f * span, minimum - 10.0f * span, 1.0e9f, -1.0e9f, maximum };
-}
-
-template <typename Engine, std::size_t N>
-int allocationsOutOfTable (Engine& engine, const std::array<ReverbParameter, N>& table,
-                           const std::array<float, N>& defaults, std::uint32_t& worst)
-{
-    const auto in = signals::noise (1024, 7);
-    auto out = signals::silence (1024);
-    const float* ins[2] { in.l.data(), in.r.data() };
-    float* outs[2] { out.l.data(), out.r.data() };
-    engine.process (ins, outs, 1024);
-
-    int total = 0;
-    std::thread processing ([&]
-                            {
-        for (std::uint32_t i = 0; i < N; ++i)
-        {
-            int here = 0;
-            for (float v : outOfTable (table[i].minimum, table[i].maximum))
-            {
-                engine.setParameter (i, v);
-                here += allocationcounter::countIn ([&] { engine.process (ins, outs, 1024); });
-            }
-            engine.setParameter (i, defaults[i]);
-            here += allocationcounter::countIn ([&] { engine.process (ins, outs, 1024); });
-            if (here > 0 && total == 0)
-                worst = i;
-            total += here;
-        } });
-    processing.join();
-    return total;
-}
-} // namespace
-
 TEST (NoAllocation, ValuesBeyondTheTablesOnTheProcessingThread)
 {
-    if (! ZUN_CAN_REPLACE_NEW)
+    if (! allocationcounter::available)
         GTEST_SKIP() << "this build owns operator new";
+    for (const auto& c : engineCases())
+        for (double rate : c.ratesBeyondTheTable)
+        {
+            auto engine = c.make (rate);
+            Blocks blocks (7);
+            blocks.run (*engine);
+
+            std::string allocating;
+            std::thread processing ([&]
+                                    {
+                for (std::uint32_t i = 0; i < c.numParameters; ++i)
+                {
+                    for (float v : outOfTable (c.table[i]))
+                    {
+                        engine->setParameter (i, v);
+                        if (allocationcounter::countIn ([&] { blocks.run (*engine); }) > 0)
+                            allocating += std::string (c.table[i].name) + " " + std::to_string (v) + "; ";
+                    }
+                    engine->setParameter (i, c.table[i].defaultValue);
+                    if (allocationcounter::countIn ([&] { blocks.run (*engine); }) > 0)
+                        allocating += std::string (c.table[i].name) + " back to its default; ";
+                } });
+            processing.join();
+            EXPECT_EQ (allocating, "") << c.name << ", " << rate << " Hz";
+        }
+}
+
+// Size above 32 m and Predelay above 100 ms are held to the room the room
+// engine reserved, and in use as such.
+TEST (NoAllocation, TheRoomHoldsValuesBeyondItsTableToItsReservedRoom)
+{
     for (double rate : { 48000.0, 8000.0, 192000.0 })
     {
-        std::uint32_t first = 0;
-        {
-            ReverbEarefDSP engine (rate);
-            EXPECT_EQ (allocationsOutOfTable (engine, earefParameters, earefDefaults, first), 0)
-                << "early, " << rate << " Hz, first at " << earefParameters[first].name;
-        }
-        {
-            ReverbHallDSP engine (rate);
-            EXPECT_EQ (allocationsOutOfTable (engine, hallParameters, hallDefaults, first), 0)
-                << "hall, " << rate << " Hz, first at " << hallParameters[first].name;
-        }
-        {
-            ReverbPlateDSP engine (rate);
-            EXPECT_EQ (allocationsOutOfTable (engine, plateParameters, plateDefaults, first), 0)
-                << "plate, " << rate << " Hz, first at " << plateParameters[first].name;
-        }
-        {
-            auto engine = std::make_unique<MessReverbDSP>();
-            engine->setSampleRate (rate);
-            EXPECT_EQ (allocationsOutOfTable (*engine, messParameters, messDefaults, first), 0)
-                << "mess, " << rate << " Hz, first at " << messParameters[first].name;
-        }
-        {
-            EqualiserDSP engine;
-            engine.setSampleRate (rate);
-            EXPECT_EQ (allocationsOutOfTable (engine, eqParameters, eqDefaults, first), 0)
-                << "EQ, " << rate << " Hz, first at " << eqParameters[first].name;
-        }
-        {
-            VoiceMorphEngine engine;
-            EXPECT_EQ (allocationsOutOfTable (engine, morphParameters, morphDefaults, first), 0)
-                << "morph, first at " << morphParameters[first].name;
-        }
+        ReverbRoomDSP engine (rate, quiet);
+        Blocks blocks (4);
+        engine.setParameter (roomSize, 1000.0f);
+        engine.setParameter (roomPredelay, 1000.0f);
+        blocks.run (engine);
+        EXPECT_FLOAT_EQ (engine.getLate().sizefactor, ReverbRoomDSP::largestSizeFactor);
+        EXPECT_EQ (engine.getLate().initialdelay, (int) (ReverbRoomDSP::largestPredelayMs * (float) rate / 1000.0f)) << rate << " Hz";
     }
 }

@@ -31,7 +31,6 @@ TEST (ReverbEarefDSP, ParameterTableMatchesTheProgramsAndDefaults)
 {
     for (std::uint32_t i = 0; i < numEarefParameters; ++i)
     {
-        EXPECT_EQ (earefParameters[i].index, i);
         EXPECT_GE (earefDefaults[i], earefParameters[i].minimum) << earefParameters[i].name;
         EXPECT_LE (earefDefaults[i], earefParameters[i].maximum) << earefParameters[i].name;
     }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -13,10 +14,17 @@
 
 namespace
 {
+const std::array<ReverbParameter, 4> probeParameters { {
+    { "A", "a", 0.0f, 10.0f, 1.0f, "" },
+    { "B", "b", 0.0f, 10.0f, 2.0f, "" },
+    { "C", "c", 0.0f, 10.0f, 3.0f, "" },
+    { "D", "d", 0.0f, 10.0f, 4.0f, "" },
+} };
+
 class ProbeEngine final : public ReverbEngine<4>
 {
 public:
-    ProbeEngine() : ReverbEngine ({ 1.0f, 2.0f, 3.0f, 4.0f }) {}
+    ProbeEngine() : ReverbEngine (probeParameters) {}
 
     void reset() override {}
     void reapply (std::uint32_t index) { reapplyParameter (index); }

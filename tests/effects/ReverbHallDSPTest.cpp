@@ -61,7 +61,6 @@ TEST (ReverbHallDSP, ParameterTableHoldsTheDefaultsInRange)
 {
     for (std::uint32_t i = 0; i < numHallParameters; ++i)
     {
-        EXPECT_EQ (hallParameters[i].index, i);
         EXPECT_GE (hallDefaults[i], hallParameters[i].minimum) << hallParameters[i].name;
         EXPECT_LE (hallDefaults[i], hallParameters[i].maximum) << hallParameters[i].name;
     }

@@ -33,8 +33,6 @@ void wetOnly (ReverbPlateDSP& e)
 TEST (ReverbPlateDSP, TableAndDefaults)
 {
     ASSERT_EQ (plateParameters.size(), 9u);
-    for (std::uint32_t i = 0; i < numPlateParameters; ++i)
-        EXPECT_EQ (plateParameters[i].index, i);
     EXPECT_STREQ (plateParameters[plateWetLevel].symbol, "early_level");
     EXPECT_STREQ (plateParameters[plateDampen].symbol, "early_damp");
     EXPECT_STREQ (plateParameters[plateAlgorithm].unit, "");

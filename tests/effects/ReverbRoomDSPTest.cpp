@@ -1,38 +1,19 @@
 #include "effects/ReverbRoomDSP.h"
 #include "rvb/util.h"
+#include "TraceLines.h"
 #include "support/Signals.h"
-#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <memory>
 #include <mutex>
-#include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace
 {
 using namespace signals;
-
-/** Collects the engine's trace lines. */
-struct TraceLines
-{
-    std::mutex mutex;
-    std::vector<std::string> lines;
-
-    BlockTrace::Sink sink()
-    {
-        return [this] (const char* line)
-        {
-            const std::lock_guard<std::mutex> lock (mutex);
-            lines.emplace_back (line);
-        };
-    }
-};
 
 void quiet (const char*) {}
 
@@ -74,7 +55,6 @@ TEST (ReverbRoomDSP, ParameterTableAndDefaults)
     ASSERT_EQ (roomParameters.size(), 17u);
     for (std::uint32_t i = 0; i < numRoomParameters; ++i)
     {
-        EXPECT_EQ (roomParameters[i].index, i);
         EXPECT_GE (roomDefaults[i], roomParameters[i].minimum) << roomParameters[i].name;
         EXPECT_LE (roomDefaults[i], roomParameters[i].maximum) << roomParameters[i].name;
     }
@@ -153,67 +133,6 @@ TEST (ReverbRoomDSP, TraceLinePerBlockEvenWithoutFrames)
                "kolvet DSP run : para - dryLevel=0.800000, earlyLevel=0.100000, early_send=0.200000, lateLevel=0.200000\n");
     EXPECT_EQ (trace.lines[1],
                "kolvet DSP run : para - dryLevel=0.500000, earlyLevel=0.100000, early_send=0.200000, lateLevel=0.000000\n");
-}
-
-// The writer gathers lines over a period and sleeps once none come: every line
-// still reaches the stream without a flush, in order, whether it arrives
-// while lines flow or just as the writer goes back to sleep.
-TEST (ReverbRoomDSP, TraceLinesReachTheStreamWithoutAFlush)
-{
-    TraceLines trace;
-    ReverbRoomDSP e (48000.0, trace.sink());
-    const auto arrived = [&trace] (std::size_t count)
-    {
-        return waitFor ([&trace, count]
-                        {
-                            const std::lock_guard<std::mutex> lock (trace.mutex);
-                            return trace.lines.size() >= count; },
-                        20000);
-    };
-
-    for (int i = 0; i < 3; ++i)
-    {
-        e.setParameter (roomDryLevel, (float) (10 * (i + 1)));
-        processNothing (e);
-    }
-    ASSERT_TRUE (arrived (3));
-
-    // Lines that come around the end of the writer's period, when it decides
-    // whether to sleep.
-    std::mt19937 random (7);
-    std::uniform_int_distribution<int> gap (BlockTrace::writePeriodMs - 20, BlockTrace::writePeriodMs + 60);
-    for (std::size_t n = 4; n <= 12; ++n)
-    {
-        std::this_thread::sleep_for (std::chrono::milliseconds (gap (random)));
-        processNothing (e);
-        ASSERT_TRUE (arrived (n)) << "line " << n << " never reached the stream";
-    }
-
-    const std::lock_guard<std::mutex> lock (trace.mutex);
-    for (int i = 0; i < 3; ++i)
-        EXPECT_NE (trace.lines[(std::size_t) i].find ("dryLevel=0." + std::to_string (i + 1) + "00000"), std::string::npos)
-            << trace.lines[(std::size_t) i];
-}
-
-// A stalled output stream must not hold up the blocks: lines beyond the ring
-// are dropped, and the processing thread never waits for the writer.
-TEST (ReverbRoomDSP, StalledTraceNeverBlocksProcessing)
-{
-    std::mutex gate;
-    std::unique_lock<std::mutex> stall (gate);
-    std::atomic<int> written { 0 };
-    {
-        ReverbRoomDSP e (48000.0, [&] (const char*)
-                         {
-                             const std::lock_guard<std::mutex> wait (gate);
-                             ++written; });
-        const int blocks = (int) BlockTrace::capacity + 100;
-        for (int i = 0; i < blocks; ++i)
-            processNothing (e);
-        EXPECT_GE (e.getTrace().getDropped(), 99u);
-        stall.unlock(); // the destructor prints what is queued
-    }
-    EXPECT_GE (written.load(), (int) BlockTrace::capacity);
 }
 
 // The block is cut into chunks of at most 256 frames; the models run sample

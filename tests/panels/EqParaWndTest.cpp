@@ -49,7 +49,7 @@ TEST (EqParaWnd, AFreshPanelShowsTheFirstBandAndFlatCurves)
     EXPECT_EQ (p->frequencyLabel.getText(), "Center Freq.(Hz) :");
     EXPECT_EQ (p->gainLabel.getText(), "Gain(dB) :");
     EXPECT_EQ (p->bandwidthLabel.getText(), "Bandwidth(Oct) :");
-    EXPECT_EQ (p->sampleRate, 44100.0);
+    EXPECT_EQ (p->sampleRate, 48000.0);
 
     const double freqs[3] = { 125, 630, 4165 };
     for (int b = 0; b < 3; ++b)

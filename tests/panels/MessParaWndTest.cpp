@@ -31,7 +31,7 @@ TEST (MessParaWnd, StartsWithTheTableDefaults)
         EXPECT_EQ (&p->sliders[(size_t) i].getLookAndFeel() == &p->lookAndFeel, ! bar) << entry.name;
         EXPECT_EQ (p->valueLabels[(size_t) i].findColour (juce::Label::textColourId), juce::Colour (0xffadff2f));
     }
-    EXPECT_EQ (p->reverb.getState().sampleRate, 44100.0f);
+    EXPECT_EQ (p->reverb.getState().sampleRate, 48000.0f);
 }
 
 TEST (MessParaWnd, EachSliderReachesItsParameterAndShowsPercent)

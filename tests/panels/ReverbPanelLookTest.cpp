@@ -40,7 +40,7 @@ TEST (ReverbPanelLook, ValueTextIsTheFormattedNumberFollowedByTheUnit)
 
 TEST (ReverbPanelLook, SlidersTakeTheParameterRangeAndTheirStyle)
 {
-    const ReverbParameter decay { 15, "Decay", "decay", 0.1f, 10.0f, "s" };
+    const ReverbParameter decay { "Decay", "decay", 0.1f, 10.0f, 1.3f, "s" };
     juce::LookAndFeel_V3 knobLook;
     juce::Slider bar, knob;
 
@@ -115,10 +115,10 @@ enum : std::uint32_t
 };
 
 const std::array<ReverbParameter, numRowParameters> rowParameters { {
-    { 0, "Level", "level", 0.0f, 100.0f, "%" },
-    { 1, "Other Level", "other", 0.0f, 100.0f, "%" },
-    { 2, "Choice", "choice", 0.0f, 3.0f, "" },
-    { 3, "Spin", "spin", 0.0f, 10.0f, "Hz" },
+    { "Level", "level", 0.0f, 100.0f, 0.0f, "%" },
+    { "Other Level", "other", 0.0f, 100.0f, 0.0f, "%" },
+    { "Choice", "choice", 0.0f, 3.0f, 0.0f, "" },
+    { "Spin", "spin", 0.0f, 10.0f, 0.0f, "Hz" },
 } };
 
 const std::array<RowSpec, numRowParameters> rowTable { {

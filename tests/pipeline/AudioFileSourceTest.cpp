@@ -11,6 +11,20 @@ namespace
 struct Source : AudioFileSource
 {
     Source() { formatManager.registerBasicFormats(); }
+
+    /** decode, then install when the file is accepted, as the main component
+        does: the file's rate in Hz, or 0 when it is rejected (the previous
+        buffer then stays). */
+    double load (juce::File file)
+    {
+        auto decoded = decode (file);
+        const auto rate = decoded.rate;
+
+        if (rate > 0.0)
+            install (std::move (decoded));
+
+        return rate;
+    }
 };
 } // namespace
 
