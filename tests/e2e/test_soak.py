@@ -106,12 +106,19 @@ CLOSE_BOUND = 15.0
 SOURCES = ["wav48", "mp3", "device", "none", "wav96"]
 FILES = {"wav48": wav48, "mp3": mp3, "wav96": wav96}
 FILE_RATES = {"wav48": 48000, "mp3": 44100, "wav96": 96000}
-STAGE_NAMES = ["No Process", "Early Reverb", "Hall Reverb", "Plate Reverb", "Room Reverb",
-               "Mess Reverb", "EQ", "AEC", "VoiceMorph"]
-# Stage types whose output cannot be exact silence while a file plays: the
-# reverbs' level bars, the echo canceller and the morph's start-up can all
-# legitimately give zeros, so gaps are judged only with these in the chain.
-NEVER_SILENT = {0, 6}
+# The stage types and panels are the program's effect table (zune2e.EFFECTS and
+# zune2e.PANELS, read when the program starts).
+
+
+def stage_name(index):
+    return zune2e.EFFECTS[index]["listText"]
+
+
+# Stages whose output cannot be exact silence while a file plays: the reverbs'
+# level bars, the echo canceller and the morph's start-up can all legitimately
+# give zeros, so gaps are judged only with these in the chain. A stage not
+# named here is taken to be one that may give zeros.
+NEVER_SILENT = {"No Process", "EQ"}
 
 # ---------------------------------------------------------- panel controls
 # Per panel, the controls that move parameters and presets, in the panel's
@@ -130,31 +137,35 @@ def bars(*xs):
     return [("bar", x, 45, 16, 120) for x in xs]
 
 
-PANEL_CONTROLS = [
-    # Early reflections
+# By dialog title; a panel not listed here is opened and closed untouched.
+PANEL_CONTROLS = {
+    "EarlyReg Parameter":
     [("bar", 25, 50, 16, 120), ("list", 120, 240, 103, 181)]
     + [knob(x, y) for x, y in ((120, 18), (206, 18), (120, 110), (206, 110))],
-    # Hall
+    "Hall Parameters":
     bars(14, 50, 86, 122) + [("list", 153, 45, 82, 115), ("list", 237, 45, 98, 115)]
     + [knob(x, y) for x, y in ((30, 200), (100, 200), (170, 200), (240, 200), (30, 292), (100, 292), (170, 292),
                                (240, 292), (50, 382), (132, 382), (214, 382), (50, 474), (132, 474), (214, 474))],
-    # Plate
+    "Plate Parameters":
     [("bar", 25, 50, 16, 120), ("list", 186, 236, 86, 82), ("list", 16, 236, 100, 182)]
     + [("knob", x + 29, y + 42) for x, y in ((110, 16), (186, 16), (262, 16), (110, 108), (186, 108), (262, 108))],
-    # Room
+    "Room Parameters":
     bars(14, 50, 86, 122) + [("list", 153, 45, 52, 115), ("list", 207, 45, 125, 115)]
     + [knob(x, y) for x, y in ((30, 200), (100, 200), (170, 200), (240, 200), (50, 290), (132, 290), (214, 290),
                                (50, 382), (132, 382), (214, 382), (50, 474), (132, 474), (214, 474))],
-    # Mess
+    "Mess Parameters":
     bars(33, 69) + [knob(82 * c + 15, 92 * r + 220) for c, r in ((0, 0), (1, 0), (2, 0), (3, 0), (0, 1), (1, 1), (2, 1))],
-    # EQ: the band list, then the chosen band's centre, gain and bandwidth fields
+    # The band list, then the chosen band's centre, gain and bandwidth fields.
+    "EQ Parameters":
     [("combo", 48, 13, 3), ("field", 226, 13, 20, 20000), ("field", 352, 13, -30, 15), ("field", 500, 13, 0.1, 4)],
-    # AEC: "Pre-AEC", "AEC", the detection range
+    # "Pre-AEC", "AEC", the detection range.
+    "AEC Parameters":
     [("click", 40, 30), ("click", 160, 30), ("h", 30, 86, 230, 20)],
-    # Voice morph: its two mode toggles, four sliders, the defaults button
+    # Its two mode toggles, four sliders, the defaults button.
+    "Voice Morph Parameters":
     [("click", 40, 20), ("click", 160, 20), ("click", 105, 354)]
     + [("h", 30, 70 + 70 * i, 230, 20) for i in range(4)],
-]
+}
 
 
 def move_control(dialog, x0, y0, control):
@@ -285,7 +296,7 @@ def set_stage(slot, index):
     began = time.time()
     program.choose_stage(slot, state.stages[slot], index)
     state.stages[slot] = index
-    log_event("stage", "slot %d: %s" % (slot + 1, STAGE_NAMES[index]), began)
+    log_event("stage", "slot %d: %s" % (slot + 1, stage_name(index)), began)
 
 
 def toggle_processing():
@@ -323,7 +334,8 @@ def exercise_panel(button, moves):
     title = zune2e.PANELS[button][0]
     dialog, x0, y0 = program.open_panel(button)
     log_event("panel", "open " + title)
-    done = [move_control(dialog, x0, y0, rng.choice(PANEL_CONTROLS[button])) for _ in range(moves)]
+    controls = PANEL_CONTROLS.get(title, [])
+    done = [move_control(dialog, x0, y0, rng.choice(controls)) for _ in range(moves if controls else 0)]
     if button not in panel_shots:
         panel_shots.add(button)
         zune2e.run("import", "-window", dialog, os.path.join(artefacts, "soak-panel-%d.png" % button), check=False)
@@ -347,10 +359,10 @@ def warm_up():
         sample_rss("warm-up")
     set_source("wav48")
     for slot in (0, 1):
-        for index in list(range(1, 9)) + [0]:
+        for index in list(range(1, len(zune2e.EFFECTS))) + [0]:
             set_stage(slot, index)
             sample_rss("warm-up")
-    for button in range(8):
+    for button in range(len(zune2e.PANELS)):
         exercise_panel(button, 2)
         sample_rss("warm-up")
     talk_on()
@@ -393,8 +405,8 @@ try:
     log_event("soak", "recording starts")
     # "No Process" comes up three times as often as each effect, so that the
     # chain is often plain enough for the gap check to judge.
-    sources, panels = Deck(SOURCES), Deck(range(8))
-    stages = Deck([(s, i) for s in (0, 1) for i in list(range(9)) + [0, 0]])
+    sources, panels = Deck(SOURCES), Deck(range(len(zune2e.PANELS)))
+    stages = Deck([(s, i) for s in (0, 1) for i in list(range(len(zune2e.EFFECTS))) + [0, 0]])
     # "listen" leaves the program alone for a few seconds, long enough to
     # outlast the windows after an action in which the output is not judged.
     actions = ["source"] * 2 + ["stage"] * 4 + ["process"] * 2 + ["talk"] + ["panel"] * 2 + ["listen"] * 2
@@ -516,7 +528,7 @@ for k, (t, kind, detail, s, began) in enumerate(events):
         transparent[a:b] = chain_plain and talk_fine and s.source != "changing"
         tight_bound[a:b] = SOURCE_STEPS.get(s.source, SOURCE_STEP) + STEP_SLACK
         quiet_ok[a:b] = not (s.source in FILES and talk_fine and
-                             (not s.processing or all(x in NEVER_SILENT for x in s.stages)))
+                             (not s.processing or all(stage_name(x) in NEVER_SILENT for x in s.stages)))
     if kind in POST:
         excluded[max(0, frame_at(began - 0.3)):max(0, min(n, frame_at(t + POST[kind])))] = True
 # The recorder's ports are wired one after the other while it already runs.
