@@ -63,15 +63,15 @@ bool ReverbEarefDSP::dependsOnRate (std::uint32_t index) const
 
 void ReverbEarefDSP::applyParameter (std::uint32_t index, float value)
 {
+    static constexpr std::array<PercentLevel<ReverbEarefDSP>, 2> levels { {
+        { earefDryLevel, &ReverbEarefDSP::dryLevel },
+        { earefWetLevel, &ReverbEarefDSP::earlyLevel },
+    } };
+    if (applyPercentLevel (*this, levels, index, value))
+        return;
+
     switch (index)
     {
-        case earefDryLevel:
-            dryLevel = parameterRatio (value, 100.0);
-            break;
-        case earefWetLevel:
-            earlyLevel = parameterRatio (value, 100.0);
-            break;
-
         case earefProgram:
             // No selection (-1), NaN or a row past the table keeps the current pattern.
             if (value > -1.0f && value < static_cast<float> (earefPrograms.size()))

@@ -86,21 +86,17 @@ bool ReverbHallDSP::dependsOnRate (std::uint32_t index) const
 
 void ReverbHallDSP::applyParameter (std::uint32_t index, float v)
 {
+    static constexpr std::array<PercentLevel<ReverbHallDSP>, 4> levels { {
+        { hallDryLevel, &ReverbHallDSP::dryLevel },
+        { hallEarlyLevel, &ReverbHallDSP::earlyLevel },
+        { hallLateLevel, &ReverbHallDSP::lateLevel },
+        { hallEarlySend, &ReverbHallDSP::early_send },
+    } };
+    if (applyPercentLevel (*this, levels, index, v))
+        return;
+
     switch (index)
     {
-        case hallDryLevel:
-            dryLevel = parameterRatio (v, 100.0);
-            break;
-        case hallEarlyLevel:
-            earlyLevel = parameterRatio (v, 100.0);
-            break;
-        case hallLateLevel:
-            lateLevel = parameterRatio (v, 100.0);
-            break;
-        case hallEarlySend:
-            early_send = parameterRatio (v, 100.0);
-            break;
-
         case hallSize:
             // Size, Predelay and Wander past the table would have the lines
             // grow on this thread: they are held to the room reserved for them.

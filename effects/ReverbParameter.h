@@ -33,3 +33,29 @@ inline float parameterRatio (float value, double divisor) noexcept
 {
     return static_cast<float> (static_cast<double> (value) / divisor);
 }
+
+/** A mix level that a parameter sets in percent: the parameter's index and the
+    engine's field it sets. */
+template <class Engine>
+struct PercentLevel
+{
+    std::uint32_t index;
+    float Engine::*field;
+};
+
+/** Sets the level whose parameter index is given to value / 100 and returns
+    true, or returns false when no level has that index. */
+template <class Engine, std::size_t NumLevels>
+bool applyPercentLevel (Engine& engine, const std::array<PercentLevel<Engine>, NumLevels>& levels,
+                        std::uint32_t index, float value) noexcept
+{
+    for (const auto& level : levels)
+    {
+        if (level.index == index)
+        {
+            engine.*(level.field) = parameterRatio (value, 100.0);
+            return true;
+        }
+    }
+    return false;
+}

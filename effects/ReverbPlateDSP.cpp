@@ -171,14 +171,15 @@ void ReverbPlateDSP::chooseModel (float value)
 
 void ReverbPlateDSP::applyParameter (std::uint32_t index, float value)
 {
+    static constexpr std::array<PercentLevel<ReverbPlateDSP>, 2> levels { {
+        { plateDryLevel, &ReverbPlateDSP::dryLevel },
+        { plateWetLevel, &ReverbPlateDSP::wetLevel },
+    } };
+    if (applyPercentLevel (*this, levels, index, value))
+        return;
+
     switch (index)
     {
-        case plateDryLevel:
-            dryLevel = parameterRatio (value, 100.0);
-            break;
-        case plateWetLevel:
-            wetLevel = parameterRatio (value, 100.0);
-            break;
         case plateAlgorithm:
             chooseModel (value);
             break;

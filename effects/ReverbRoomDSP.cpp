@@ -148,21 +148,17 @@ void ReverbRoomDSP::updateBassBoost()
 
 void ReverbRoomDSP::applyParameter (std::uint32_t index, float value)
 {
+    static constexpr std::array<PercentLevel<ReverbRoomDSP>, 4> levels { {
+        { roomDryLevel, &ReverbRoomDSP::dryLevel },
+        { roomEarlyLevel, &ReverbRoomDSP::earlyLevel },
+        { roomEarlySend, &ReverbRoomDSP::early_send },
+        { roomLateLevel, &ReverbRoomDSP::lateLevel },
+    } };
+    if (applyPercentLevel (*this, levels, index, value))
+        return;
+
     switch (index)
     {
-        case roomDryLevel:
-            dryLevel = parameterRatio (value, 100.0);
-            break;
-        case roomEarlyLevel:
-            earlyLevel = parameterRatio (value, 100.0);
-            break;
-        case roomEarlySend:
-            early_send = parameterRatio (value, 100.0);
-            break;
-        case roomLateLevel:
-            lateLevel = parameterRatio (value, 100.0);
-            break;
-
         case roomSize:
         {
             // Size and Predelay past the table would have the late model's

@@ -195,18 +195,25 @@ struct Phase
 };
 } // namespace
 
-TEST (ProcessingStepRealtime, StepsAndDeviceCallbacksDoOnlyWhatIsSpecified)
+namespace
 {
-    std::atomic<juce::uint32> clockMs { 1000 };
-
+/** A component on fake devices, one input and one output at 48000 Hz (a
+    file at another rate is bridged), whose clock the test moves. */
+MainComponent::Options steppedByHand (std::atomic<juce::uint32>& clockMs)
+{
     MainComponent::Options options;
     options.setupCaptureDevices = FakeAudioDeviceType::installer ({ "In" }, {}, { 48000.0 });
-    // The device does not list the file's rate: its blocks are bridged.
     options.setupOutputDevices = FakeAudioDeviceType::installer ({}, { "Out" }, { 48000.0 });
     options.millisecondCounter = [&clockMs]
     { return clockMs.load(); };
+    return options;
+}
+} // namespace
 
-    MainComponent mc (options);
+TEST (ProcessingStepRealtime, StepsAndDeviceCallbacksDoOnlyWhatIsSpecified)
+{
+    std::atomic<juce::uint32> clockMs { 1000 };
+    MainComponent mc (steppedByHand (clockMs));
     MainComponentProbe probe { mc };
     probe.stopProcessingThread(); // the worker below runs the steps
 
@@ -552,14 +559,7 @@ struct TimedStep
 TEST (ProcessingStepRealtime, SlowPeerAndDisconnectsNeverHoldTheStep)
 {
     std::atomic<juce::uint32> clockMs { 1000 };
-
-    MainComponent::Options options;
-    options.setupCaptureDevices = FakeAudioDeviceType::installer ({ "In" }, {}, { 48000.0 });
-    options.setupOutputDevices = FakeAudioDeviceType::installer ({}, { "Out" }, { 48000.0 });
-    options.millisecondCounter = [&clockMs]
-    { return clockMs.load(); };
-
-    MainComponent mc (options);
+    MainComponent mc (steppedByHand (clockMs));
     MainComponentProbe probe { mc };
     probe.stopProcessingThread();
 
