@@ -11,7 +11,9 @@
 
 namespace pagememory
 {
-Prefault::Prefault (void* first, size_t partBytes, size_t stride, int parts) noexcept
+// Without MADV_POPULATE_WRITE no thread starts and the parameters go unused.
+Prefault::Prefault ([[maybe_unused]] void* first, [[maybe_unused]] size_t partBytes, [[maybe_unused]] size_t stride,
+                    [[maybe_unused]] int parts) noexcept
 {
 #ifdef MADV_POPULATE_WRITE
     if (first == nullptr || partBytes == 0 || parts < 1)
@@ -25,11 +27,6 @@ Prefault::Prefault (void* first, size_t partBytes, size_t stride, int parts) noe
     {
         // No thread: the writer faults the pages in itself.
     }
-#else
-    (void) first;
-    (void) partBytes;
-    (void) stride;
-    (void) parts;
 #endif
 }
 
@@ -40,7 +37,8 @@ Prefault::~Prefault()
         worker.join();
 }
 
-void Prefault::run (unsigned char* first, size_t partBytes, size_t stride, int parts) noexcept
+void Prefault::run ([[maybe_unused]] unsigned char* first, [[maybe_unused]] size_t partBytes,
+                    [[maybe_unused]] size_t stride, [[maybe_unused]] int parts) noexcept
 {
 #ifdef MADV_POPULATE_WRITE
     const long pageSize = ::sysconf (_SC_PAGESIZE);
@@ -60,11 +58,6 @@ void Prefault::run (unsigned char* first, size_t partBytes, size_t stride, int p
                 return; // not in this kernel, or no memory: the writer faults as it goes
         }
     }
-#else
-    (void) first;
-    (void) partBytes;
-    (void) stride;
-    (void) parts;
 #endif
 }
 } // namespace pagememory
