@@ -2,9 +2,30 @@
 // Internals shared by the decoder's translation units: the per-call scratch storage,
 // the layer entry points and the constant tables. Not part of the public interface.
 
+#include <atomic>
 #include <cstdint>
 
 #include "mp3/Mp3Decoder.h"
+
+// Where the compiler can target AVX function by function, the hottest loops (the IMDCT's
+// sums and the synthesis) also have 256-bit forms, used when the processor has AVX. They
+// do the same multiplications and additions in the same order on every lane (AVX alone,
+// never FMA, which would round differently), so the samples are the same to the bit.
+#if defined(__SSE2__) && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define MP3_WIDE 1
+#include <immintrin.h>
+#define MP3_WIDE_TARGET __attribute__ ((target ("avx")))
+#else
+#define MP3_WIDE 0
+#endif
+
+// Whether the 256-bit forms run. mp3WideAvailable says whether the processor has them;
+// mp3SetWide switches them off (false) or back on (true) for the whole process, so that
+// tests can compare both forms, and says whether that could be done.
+extern std::atomic<bool> mp3WideInUse;
+inline bool mp3UseWide() { return MP3_WIDE && mp3WideInUse.load (std::memory_order_relaxed); }
+bool mp3WideAvailable();
+bool mp3SetWide (bool wide);
 
 // Main-data work area: the reservoir bytes carried in, plus the largest frame payload,
 // plus a zero tail so the Huffman reader's look-ahead never needs a bounds test per bit.

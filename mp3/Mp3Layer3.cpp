@@ -679,27 +679,106 @@ void previousHalf (const float* ov, int blockType, float* prev)
         prev[i] = 0.0f;
 }
 
-void imdctLong (float* x, float* ov, int blockType, bool zeroInput)
+// The IMDCT's sums for the first `bands` sub-bands of x, before any of them is
+// overwritten: sums[sb][i] = sum over the 18 lines k, in order, of x[18 sb + k] c[k][i],
+// with c = mp3ImdctLongHalf. Each sum is a chain of 18 dependent additions, so one
+// sub-band at a time waits on the adder; the 256-bit form runs two sub-bands side by side.
+#if MP3_WIDE
+MP3_WIDE_TARGET void imdctLongSumsWide (const float* x, int bands, float (*sums)[20])
+{
+    int sb = 0;
+    for (; sb + 2 <= bands; sb += 2)
+    {
+        const float* xa = x + 18 * sb;
+        const float* xb = xa + 18;
+        __m256 a0 = _mm256_setzero_ps();
+        __m256 a1 = _mm256_setzero_ps();
+        __m128 a2 = _mm_setzero_ps();
+        __m256 b0 = _mm256_setzero_ps();
+        __m256 b1 = _mm256_setzero_ps();
+        __m128 b2 = _mm_setzero_ps();
+        for (int k = 0; k < 18; ++k)
+        {
+            const float* c = mp3ImdctLongHalf[k];
+            const __m256 c0 = _mm256_loadu_ps (c);
+            const __m256 c1 = _mm256_loadu_ps (c + 8);
+            const __m128 c2 = _mm_loadu_ps (c + 16);
+            const __m256 va = _mm256_set1_ps (xa[k]);
+            const __m256 vb = _mm256_set1_ps (xb[k]);
+            a0 = _mm256_add_ps (a0, _mm256_mul_ps (va, c0));
+            a1 = _mm256_add_ps (a1, _mm256_mul_ps (va, c1));
+            a2 = _mm_add_ps (a2, _mm_mul_ps (_mm256_castps256_ps128 (va), c2));
+            b0 = _mm256_add_ps (b0, _mm256_mul_ps (vb, c0));
+            b1 = _mm256_add_ps (b1, _mm256_mul_ps (vb, c1));
+            b2 = _mm_add_ps (b2, _mm_mul_ps (_mm256_castps256_ps128 (vb), c2));
+        }
+        _mm256_storeu_ps (sums[sb], a0);
+        _mm256_storeu_ps (sums[sb] + 8, a1);
+        _mm_storeu_ps (sums[sb] + 16, a2);
+        _mm256_storeu_ps (sums[sb + 1], b0);
+        _mm256_storeu_ps (sums[sb + 1] + 8, b1);
+        _mm_storeu_ps (sums[sb + 1] + 16, b2);
+    }
+    for (; sb < bands; ++sb)
+    {
+        const float* xa = x + 18 * sb;
+        __m256 a0 = _mm256_setzero_ps();
+        __m256 a1 = _mm256_setzero_ps();
+        __m128 a2 = _mm_setzero_ps();
+        for (int k = 0; k < 18; ++k)
+        {
+            const float* c = mp3ImdctLongHalf[k];
+            const __m256 va = _mm256_set1_ps (xa[k]);
+            a0 = _mm256_add_ps (a0, _mm256_mul_ps (va, _mm256_loadu_ps (c)));
+            a1 = _mm256_add_ps (a1, _mm256_mul_ps (va, _mm256_loadu_ps (c + 8)));
+            a2 = _mm_add_ps (a2, _mm_mul_ps (_mm256_castps256_ps128 (va), _mm_loadu_ps (c + 16)));
+        }
+        _mm256_storeu_ps (sums[sb], a0);
+        _mm256_storeu_ps (sums[sb] + 8, a1);
+        _mm_storeu_ps (sums[sb] + 16, a2);
+    }
+}
+#endif
+
+void imdctLongSums (const float* x, int bands, float (*sums)[20], bool wide)
+{
+#if MP3_WIDE
+    if (wide)
+    {
+        imdctLongSumsWide (x, bands, sums);
+        return;
+    }
+#endif
+    (void) wide;
+    for (int sb = 0; sb < bands; ++sb)
+    {
+        float* acc = sums[sb];
+        for (int i = 0; i < 20; ++i)
+            acc[i] = 0.0f;
+        for (int k = 0; k < 18; ++k)
+        {
+            const float v = x[18 * sb + k];
+            const float* c = mp3ImdctLongHalf[k];
+            for (int i = 0; i < 20; ++i)
+                acc[i] += v * c[i];
+        }
+    }
+}
+
+// One long block's IMDCT from its sums (imdctLongSums), windowed and overlapped.
+void imdctLong (float* x, float* ov, int blockType, const float* sums)
 {
     float prev[18];
     previousHalf (ov, blockType, prev);
-    if (zeroInput)
+    if (sums == nullptr)
     {
         std::memcpy (x, prev, sizeof (prev));
         for (int i = 0; i < 9; ++i)
             ov[i] = 0.0f;
         return;
     }
-    float acc[20] = {};
-    for (int k = 0; k < 18; ++k)
-    {
-        const float v = x[k];
-        const float* c = mp3ImdctLongHalf[k];
-        for (int i = 0; i < 20; ++i)
-            acc[i] += v * c[i];
-    }
-    const float* first = acc;
-    const float* second = acc + 9;
+    const float* first = sums;
+    const float* second = sums + 9;
     // First half is antisymmetric: x[17 - i] = -x[i].
     const float* w = mp3WindowLong[blockType];
     for (int i = 0; i < 9; ++i)
@@ -788,13 +867,17 @@ void hybrid (float* x, float* overlap, const Mp3L3GranuleInfo* gi, int rate, int
         boundaries = active > 0 ? active - 1 : 0;
     aliasReduce (x, boundaries);
 
+    const int longActive = longSubbands < active ? longSubbands : active;
+    alignas (32) float sums[32][20];
+    imdctLongSums (x, longActive, sums, mp3UseWide());
+
     for (int sb = 0; sb < 32; ++sb)
     {
         float* band = x + 18 * sb;
         float* ov = overlap + 9 * sb;
         const bool zero = sb >= active;
         if (sb < longSubbands)
-            imdctLong (band, ov, shortBlock ? 0 : gi->blockType, zero);
+            imdctLong (band, ov, shortBlock ? 0 : gi->blockType, zero ? nullptr : sums[sb]);
         else
             imdctShort (band, ov, zero);
         if (sb & 1)

@@ -79,6 +79,74 @@ inline void recombine (const float* a, const float* b, const float* b1, float* e
 #endif
 }
 
+#if MP3_WIDE
+// The same row loops eight slots at a time, the last four of a row of 12 or 20 as above.
+template <int W>
+MP3_WIDE_TARGET inline void butterflyWide (const float* lo, const float* hi, float c, float* a, float* b)
+{
+    const __m256 cv = _mm256_set1_ps (c);
+    int s = 0;
+    for (; s + 8 <= W; s += 8)
+    {
+        const __m256 l = _mm256_loadu_ps (lo + s);
+        const __m256 h = _mm256_loadu_ps (hi + s);
+        _mm256_storeu_ps (a + s, _mm256_add_ps (l, h));
+        _mm256_storeu_ps (b + s, _mm256_mul_ps (_mm256_sub_ps (l, h), cv));
+    }
+    if constexpr (W % 8 != 0)
+    {
+        const __m128 l = _mm_load_ps (lo + s);
+        const __m128 h = _mm_load_ps (hi + s);
+        _mm_store_ps (a + s, _mm_add_ps (l, h));
+        _mm_store_ps (b + s, _mm_mul_ps (_mm_sub_ps (l, h), _mm256_castps256_ps128 (cv)));
+    }
+}
+
+template <int W>
+MP3_WIDE_TARGET inline void recombineWide (const float* a, const float* b, const float* b1, float* even, float* odd)
+{
+    int s = 0;
+    for (; s + 8 <= W; s += 8)
+    {
+        _mm256_storeu_ps (even + s, _mm256_loadu_ps (a + s));
+        const __m256 bv = _mm256_loadu_ps (b + s);
+        _mm256_storeu_ps (odd + s, b1 != nullptr ? _mm256_add_ps (bv, _mm256_loadu_ps (b1 + s)) : bv);
+    }
+    if constexpr (W % 8 != 0)
+    {
+        _mm_store_ps (even + s, _mm_load_ps (a + s));
+        const __m128 bv = _mm_load_ps (b + s);
+        _mm_store_ps (odd + s, b1 != nullptr ? _mm_add_ps (bv, _mm_load_ps (b1 + s)) : bv);
+    }
+}
+
+template <int N, int W>
+struct FastDctWide
+{
+    MP3_WIDE_TARGET static void run (Rows<W>* x, Rows<W>* scratch)
+    {
+        constexpr int half = N / 2;
+        const float* twiddle = mp3DctTwiddle + (N == 32 ? 0 : N == 16 ? 16
+                                                          : N == 8    ? 24
+                                                          : N == 4    ? 28
+                                                                      : 30);
+        for (int n = 0; n < half; ++n)
+            butterflyWide<W> (x[n], x[N - 1 - n], twiddle[n], scratch[n], scratch[half + n]);
+        FastDctWide<half, W>::run (scratch, x);
+        FastDctWide<half, W>::run (scratch + half, x + half);
+        for (int k = 0; k < half; ++k)
+            recombineWide<W> (scratch[k], scratch[half + k], k + 1 < half ? scratch[half + k + 1] : nullptr, x[2 * k],
+                              x[2 * k + 1]);
+    }
+};
+
+template <int W>
+struct FastDctWide<1, W>
+{
+    static void run (Rows<W>*, Rows<W>*) {}
+};
+#endif
+
 template <int N, int W>
 struct FastDct
 {
@@ -109,7 +177,7 @@ struct FastDct<1, W>
 
 // 32-point DCT of every slot column of one channel (granule rows of 18 floats) into the
 // history layout: out[s * slotFloats + r] = X[16 + r] for r < 16, X[31 - r] above.
-template <int W, int Slots>
+template <int W, int Slots, bool Wide>
 void slotDct (const float* subbands, float* out)
 {
     constexpr int slots = Slots;
@@ -122,7 +190,12 @@ void slotDct (const float* subbands, float* out)
         for (int s = slots; s < W; ++s)
             x[sb][s] = 0.0f;
     }
-    FastDct<32, W>::run (x, scratch);
+#if MP3_WIDE
+    if constexpr (Wide)
+        FastDctWide<32, W>::run (x, scratch);
+    else
+#endif
+        FastDct<32, W>::run (x, scratch);
 #if defined(__SSE2__)
     // Rows to slots, four by four: a 4 x 4 transpose gives four rows of one slot.
     for (int s0 = 0; s0 < slots; s0 += 4)
@@ -256,6 +329,34 @@ inline void windowSlot (const float* work, int n, float (*lo)[16], float (*hi)[1
 #endif
 }
 
+#if MP3_WIDE
+// windowSlot's sums sixteen at a time, with the same order of operations on every lane.
+template <int Channels>
+MP3_WIDE_TARGET void windowSlotWide (const float* work, int n, float (*lo)[16], float (*hi)[16])
+{
+    for (int ch = 0; ch < Channels; ++ch)
+    {
+        for (int g = 0; g < 16; g += 8)
+        {
+            __m256 lov = _mm256_setzero_ps();
+            __m256 hiv = _mm256_setzero_ps();
+#pragma GCC unroll 8
+            for (int t = 0; t < 8; ++t)
+            {
+                const __m256 p = _mm256_loadu_ps (work + (n - 2 * t) * slotFloats + ch * 32 + 1 + g);
+                const __m256 q = _mm256_loadu_ps (work + (n - 2 * t - 1) * slotFloats + ch * 32 + 16 + g);
+                lov = _mm256_add_ps (lov, _mm256_sub_ps (_mm256_mul_ps (p, _mm256_loadu_ps (mp3SynthWin[t][0] + g)),
+                                                         _mm256_mul_ps (q, _mm256_loadu_ps (mp3SynthWin[t][1] + g))));
+                hiv = _mm256_sub_ps (hiv, _mm256_add_ps (_mm256_mul_ps (p, _mm256_loadu_ps (mp3SynthWin[t][2] + g)),
+                                                         _mm256_mul_ps (q, _mm256_loadu_ps (mp3SynthWin[t][3] + g))));
+            }
+            _mm256_storeu_ps (lo[ch] + g, lov);
+            _mm256_storeu_ps (hi[ch] + g, hiv);
+        }
+    }
+}
+#endif
+
 // Puts the windowed sums of one channel into slot order: o[j] = lo[j - 1] and
 // o[32 - j] = hi[j - 1] for j = 1..16 (o[0] and o[16] are then set by the caller).
 void placeSlot (const float* lo, const float* hi, float* o)
@@ -291,7 +392,7 @@ inline int16_t scalePcm (float x)
     return static_cast<int16_t> (t);
 }
 
-template <int Channels>
+template <int Channels, bool Wide>
 void windowSlots (const float* work, int slots, int16_t* pcm)
 {
     float d0[8];
@@ -311,7 +412,12 @@ void windowSlots (const float* work, int slots, int16_t* pcm)
         // (j = 16) is computed along to keep the loop 16 wide and then dropped.
         alignas (16) float lo[2][16];
         alignas (16) float hi[2][16];
-        windowSlot<Channels> (work, n, lo, hi);
+#if MP3_WIDE
+        if constexpr (Wide)
+            windowSlotWide<Channels> (work, n, lo, hi);
+        else
+#endif
+            windowSlot<Channels> (work, n, lo, hi);
         alignas (16) float slot[2][32];
         for (int ch = 0; ch < Channels; ++ch)
         {
@@ -340,7 +446,28 @@ void windowSlots (const float* work, int slots, int16_t* pcm)
     }
 }
 
+bool processorHasWide()
+{
+#if MP3_WIDE
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx");
+#else
+    return false;
+#endif
+}
+
 } // namespace
+
+std::atomic<bool> mp3WideInUse { processorHasWide() };
+
+bool mp3WideAvailable() { return processorHasWide(); }
+
+bool mp3SetWide (bool wide)
+{
+    const bool available = processorHasWide();
+    mp3WideInUse.store (wide && available, std::memory_order_relaxed);
+    return available || ! wide;
+}
 
 int16_t mp3ScalePcm (float x) { return scalePcm (x); }
 
@@ -352,21 +479,32 @@ void mp3SynthLoadHistory (const float* history, float* work)
 void mp3SynthTransform (const float* granule, int slots, int channels, float* work, int firstSlot)
 {
     float* out = work + (historySlots + firstSlot) * slotFloats;
+#if MP3_WIDE
+    const bool wide = mp3UseWide();
+#else
+    const bool wide = false;
+#endif
     for (int ch = 0; ch < channels; ++ch)
     {
+        float* channelOut = out + ch * 32;
+        const float* subbands = granule + ch * 576;
         if (slots == 12)
-            slotDct<12, 12> (granule + ch * 576, out + ch * 32);
+            wide ? slotDct<12, 12, true> (subbands, channelOut) : slotDct<12, 12, false> (subbands, channelOut);
         else
-            slotDct<20, 18> (granule + ch * 576, out + ch * 32);
+            wide ? slotDct<20, 18, true> (subbands, channelOut) : slotDct<20, 18, false> (subbands, channelOut);
     }
 }
 
 void mp3SynthWindow (const float* work, int slots, int channels, int16_t* pcm)
 {
-    if (channels == 2)
-        windowSlots<2> (work, slots, pcm);
-    else
-        windowSlots<1> (work, slots, pcm);
+#if MP3_WIDE
+    if (mp3UseWide())
+    {
+        channels == 2 ? windowSlots<2, true> (work, slots, pcm) : windowSlots<1, true> (work, slots, pcm);
+        return;
+    }
+#endif
+    channels == 2 ? windowSlots<2, false> (work, slots, pcm) : windowSlots<1, false> (work, slots, pcm);
 }
 
 void mp3SynthStoreHistory (float* history, const float* work, int slots, int channels)
