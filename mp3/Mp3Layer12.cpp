@@ -204,7 +204,6 @@ inline void readEntry (SampleReader& r, int allocClass, int groupSize, float fac
     if (allocClass <= 16)
     {
         const int bias = (1 << (allocClass - 1)) - 1;
-        int codes[3];
         const int start = r.pos;
         const int byte = start >> 3;
         if (groupSize == 3 && start + 3 * allocClass <= r.limit && byte + 8 <= r.limitBytes)
@@ -214,16 +213,26 @@ inline void readEntry (SampleReader& r, int allocClass, int groupSize, float fac
             std::memcpy (&word, r.data + byte, 8);
             word = __builtin_bswap64 (word) << (start & 7);
             const uint32_t mask = (1u << allocClass) - 1u;
-            codes[0] = static_cast<int> (word >> (64 - allocClass));
-            codes[1] = static_cast<int> ((word >> (64 - 2 * allocClass)) & mask);
-            codes[2] = static_cast<int> ((word >> (64 - 3 * allocClass)) & mask);
             r.pos = start + 3 * allocClass;
+            // Straight from the word to the samples: codes kept in an array here went
+            // through memory, and the vector load that read them back waited on the stores.
+            const float v0 = static_cast<float> (static_cast<int> (word >> (64 - allocClass)) - bias);
+            const float v1 = static_cast<float> (static_cast<int> ((word >> (64 - 2 * allocClass)) & mask) - bias);
+            const float v2 = static_cast<float> (static_cast<int> ((word >> (64 - 3 * allocClass)) & mask) - bias);
+            out[0] = v0 * factor;
+            out[1] = v1 * factor;
+            out[2] = v2 * factor;
+            if (Shared)
+            {
+                out2[0] = v0 * factor2;
+                out2[1] = v1 * factor2;
+                out2[2] = v2 * factor2;
+            }
+            return;
         }
-        else
-        {
-            for (int k = 0; k < groupSize; ++k)
-                codes[k] = static_cast<int> (r.get (allocClass));
-        }
+        int codes[3];
+        for (int k = 0; k < groupSize; ++k)
+            codes[k] = static_cast<int> (r.get (allocClass));
         for (int k = 0; k < groupSize; ++k)
         {
             const float v = static_cast<float> (codes[k] - bias);

@@ -113,15 +113,16 @@ struct HuffReader
     int position() const { return next * 8 - bits; }
 };
 
-// Decodes one pair from a multi-level lookup (see Mp3HuffmanTables.cpp).
-inline int decodePair (HuffReader& r, const Mp3HuffTable& t)
+// The fields of a lookup leaf (see Mp3HuffmanTables.cpp).
+inline int leafPair (int e) { return e & 0xFF; }
+inline int leafSigns (int e) { return e >> 13; }
+inline int leafCodeAndSigns (int e) { return (e >> 8) & 31; }
+inline int leafCodeLength (int e) { return leafCodeAndSigns (e) - leafSigns (e); }
+
+// Follows the sub-table pointer e of a root entry, consuming the bits of every level
+// but the last, and returns the leaf: its code length counts the bits left at its level.
+inline int walkSubTables (HuffReader& r, const Mp3HuffTable& t, int e)
 {
-    int e = t.lookup[r.peek (t.rootBits)];
-    if (e >= 0)
-    {
-        r.skip (e >> 8);
-        return e & 0xFF;
-    }
     r.skip (t.rootBits);
     for (;;)
     {
@@ -129,10 +130,7 @@ inline int decodePair (HuffReader& r, const Mp3HuffTable& t)
         const int subBits = code & 15;
         e = t.lookup[(code >> 4) + static_cast<int> (r.peek (subBits))];
         if (e >= 0)
-        {
-            r.skip (e >> 8);
-            return e & 0xFF;
-        }
+            return e;
         r.skip (subBits);
     }
 }
@@ -347,21 +345,15 @@ int decodeSpectrum (Mp3Scratch* s, const Mp3L3GranuleInfo* gi, const BandFactors
                 // A pair takes at most 19 + 2 x (13 + 1) = 47 bits.
                 if (r.bits < 48)
                     r.refill();
-                // A code word within the root is not consumed yet (codeLength bits), so
-                // that its sign bits can be read from the same cache word and one shift
-                // takes both; a longer code word is consumed by the table walk.
-                int xy;
-                int codeLength = 0;
-                const int e = table.lookup[r.peek (table.rootBits)];
-                if (e >= 0)
-                {
-                    codeLength = e >> 8;
-                    xy = e & 0xFF;
-                }
-                else
-                {
-                    xy = decodePair (r, table);
-                }
+                // The leaf's code word is not consumed yet (codeLength bits, what is left
+                // of it after any sub-table prefixes), so that its sign bits can be read
+                // from the same cache word and one shift, whose size the leaf holds, steps
+                // over both.
+                int e = table.lookup[r.peek (table.rootBits)];
+                if (e < 0)
+                    e = walkSubTables (r, table, e);
+                const int xy = leafPair (e);
+                const int codeLength = leafCodeLength (e);
                 if (xy == 0)
                 {
                     r.skip (codeLength);
@@ -378,7 +370,7 @@ int decodeSpectrum (Mp3Scratch* s, const Mp3L3GranuleInfo* gi, const BandFactors
                     const int nx = x != 0;
                     const int ny = y != 0;
                     const int signs = static_cast<int> (r.cache >> (62 - codeLength)) & 3;
-                    r.skip (codeLength + nx + ny);
+                    r.skip (leafCodeAndSigns (e));
                     const int sx = nx & (signs >> 1);
                     const int sy = ny & (nx ? signs : signs >> 1);
                     dst[k] = mp3Pow43Table[16 + ((x ^ -sx) + sx)] * factor;
@@ -634,8 +626,32 @@ void reorderShort (float* x, const uint8_t* bands, int firstShort, int entries)
     }
 }
 
+#if defined(__SSE2__)
+inline __m128 reversed (__m128 v)
+{
+    return _mm_shuffle_ps (v, v, _MM_SHUFFLE (0, 1, 2, 3));
+}
+#endif
+
 void aliasReduce (float* x, int boundaries)
 {
+#if defined(__SSE2__)
+    // Four butterflies at a time; the lines below the boundary run downwards, so they are
+    // loaded and stored in reverse lane order. Boundaries never share a line.
+    for (int sb = 1; sb <= boundaries; ++sb)
+    {
+        float* boundary = x + 18 * sb;
+        for (int i = 0; i < 8; i += 4)
+        {
+            const __m128 a = reversed (_mm_loadu_ps (boundary - 4 - i));
+            const __m128 b = _mm_loadu_ps (boundary + i);
+            const __m128 cs = _mm_loadu_ps (mp3AliasCs + i);
+            const __m128 ca = _mm_loadu_ps (mp3AliasCa + i);
+            _mm_storeu_ps (boundary - 4 - i, reversed (_mm_sub_ps (_mm_mul_ps (a, cs), _mm_mul_ps (b, ca))));
+            _mm_storeu_ps (boundary + i, _mm_add_ps (_mm_mul_ps (b, cs), _mm_mul_ps (a, ca)));
+        }
+    }
+#else
     for (int sb = 1; sb <= boundaries; ++sb)
     {
         float* lo = x + 18 * sb - 1;
@@ -648,6 +664,7 @@ void aliasReduce (float* x, int boundaries)
             hi[i] = b * mp3AliasCs[i] + a * mp3AliasCa[i];
         }
     }
+#endif
 }
 
 // The overlap keeps 9 values per sub-band. After a long block (types 0, 1, 3) they are
@@ -765,9 +782,47 @@ void imdctLongSums (const float* x, int bands, float (*sums)[20], bool wide)
     }
 }
 
-// One long block's IMDCT from its sums (imdctLongSums), windowed and overlapped.
-void imdctLong (float* x, float* ov, int blockType, const float* sums)
+#if defined(__SSE2__)
+// imdctLong below for a long block of type 0 or 1 with input, whose previous half comes
+// from a long block too, four lines at a time: x[i] = ov[i] w0[18 + i] + first[i] w[i] and
+// x[17 - i] = ov[i] w0[35 - i] - first[i] w[17 - i], each product and sum rounded as in
+// the scalar form. The mirrored half is computed in reverse lane order and reversed on the
+// store. Nothing goes through a scalar array that vector loads would wait on. With
+// negateOdd the odd lines come out negated (the frequency inversion of odd sub-bands).
+void imdctLongAfterLong (float* x, float* ov, const float* w, const float* first, const float* second, bool negateOdd)
 {
+    const float* w0 = mp3WindowLong[0];
+    const __m128 oddSigns = negateOdd ? _mm_setr_ps (0.0f, -0.0f, 0.0f, -0.0f) : _mm_setzero_ps();
+    for (int i = 0; i < 8; i += 4)
+    {
+        const __m128 o = _mm_loadu_ps (ov + i);
+        const __m128 f = _mm_loadu_ps (first + i);
+        const __m128 up = _mm_add_ps (_mm_mul_ps (o, _mm_loadu_ps (w0 + 18 + i)), _mm_mul_ps (f, _mm_loadu_ps (w + i)));
+        const __m128 down = _mm_sub_ps (_mm_mul_ps (o, reversed (_mm_loadu_ps (w0 + 32 - i))),
+                                        _mm_mul_ps (f, reversed (_mm_loadu_ps (w + 14 - i))));
+        _mm_storeu_ps (x + i, _mm_xor_ps (up, oddSigns));
+        _mm_storeu_ps (x + 14 - i, _mm_xor_ps (reversed (down), oddSigns));
+    }
+    x[8] = ov[8] * w0[26] + first[8] * w[8];
+    const float x9 = ov[8] * w0[27] - first[8] * w[9];
+    x[9] = negateOdd ? -x9 : x9;
+    for (int i = 0; i < 8; i += 4)
+        _mm_storeu_ps (ov + i, _mm_loadu_ps (second + i));
+    ov[8] = second[8];
+}
+#endif
+
+// One long block's IMDCT from its sums (imdctLongSums), windowed and overlapped. Returns
+// false when it has also negated the odd lines of an odd sub-band (sb).
+bool imdctLong (float* x, float* ov, int blockType, const float* sums, int sb)
+{
+#if defined(__SSE2__)
+    if (sums != nullptr && (blockType == 0 || blockType == 1))
+    {
+        imdctLongAfterLong (x, ov, mp3WindowLong[blockType], sums, sums + 9, (sb & 1) != 0);
+        return false;
+    }
+#endif
     float prev[18];
     previousHalf (ov, blockType, prev);
     if (sums == nullptr)
@@ -775,7 +830,7 @@ void imdctLong (float* x, float* ov, int blockType, const float* sums)
         std::memcpy (x, prev, sizeof (prev));
         for (int i = 0; i < 9; ++i)
             ov[i] = 0.0f;
-        return;
+        return true;
     }
     const float* first = sums;
     const float* second = sums + 9;
@@ -788,6 +843,7 @@ void imdctLong (float* x, float* ov, int blockType, const float* sums)
     }
     for (int i = 0; i < 9; ++i)
         ov[i] = second[i];
+    return true;
 }
 
 void imdctShort (float* x, float* ov, bool zeroInput)
@@ -876,11 +932,12 @@ void hybrid (float* x, float* overlap, const Mp3L3GranuleInfo* gi, int rate, int
         float* band = x + 18 * sb;
         float* ov = overlap + 9 * sb;
         const bool zero = sb >= active;
+        bool negateOdd = (sb & 1) != 0;
         if (sb < longSubbands)
-            imdctLong (band, ov, shortBlock ? 0 : gi->blockType, zero ? nullptr : sums[sb]);
+            negateOdd = imdctLong (band, ov, shortBlock ? 0 : gi->blockType, zero ? nullptr : sums[sb], sb) && negateOdd;
         else
             imdctShort (band, ov, zero);
-        if (sb & 1)
+        if (negateOdd)
             for (int i = 1; i < 18; i += 2)
                 band[i] = -band[i];
     }

@@ -149,6 +149,15 @@ TEST (Mp3Tables, BandTablesCoverTheGranule)
     }
 }
 
+// A leaf: (signs << 13) | ((length + signs) << 8) | (x << 4) | y, with signs the count
+// of non-zero values in the pair.
+int leafLength (int e, int xy)
+{
+    const int signs = e >> 13;
+    EXPECT_EQ (signs, ((xy >> 4) != 0) + ((xy & 15) != 0)) << "leaf " << e;
+    return ((e >> 8) & 31) - signs;
+}
+
 // Walks a lookup the way the decoder does.
 int lookupDecode (const Mp3HuffTable& t, uint32_t bits32, int* consumed)
 {
@@ -156,7 +165,7 @@ int lookupDecode (const Mp3HuffTable& t, uint32_t bits32, int* consumed)
     int e = t.lookup[bits32 >> (32 - t.rootBits)];
     if (e >= 0)
     {
-        *consumed = e >> 8;
+        *consumed = leafLength (e, e & 0xFF);
         return e & 0xFF;
     }
     used = t.rootBits;
@@ -168,7 +177,7 @@ int lookupDecode (const Mp3HuffTable& t, uint32_t bits32, int* consumed)
         e = t.lookup[(code >> 4) + static_cast<int> (peek)];
         if (e >= 0)
         {
-            *consumed = used + (e >> 8);
+            *consumed = used + leafLength (e, e & 0xFF);
             return e & 0xFF;
         }
         used += sub;

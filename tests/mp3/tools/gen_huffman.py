@@ -3,7 +3,10 @@
 
 For each code table it emits the code list itself (checked by TablesTest against a
 bit-by-bit decoder) and a multi-level lookup: the root indexes `rootBits` bits; a code
-longer than that continues in sub-tables of at most 5 bits each.
+longer than that continues in sub-tables of at most 5 bits each. A leaf holds the pair,
+the number of sign bits that follow the code word (one per non-zero value) and the bits
+the code word has left at its level plus those sign bits, so that the decoder can step
+over a code word and its signs with one shift.
 Run from the repository root:
     python3 tests/mp3/tools/gen_huffman.py > mp3/Mp3HuffmanTables.cpp
 """
@@ -37,7 +40,8 @@ def build_level(entries, bits, out, slot_base):
             base = code << (bits - l)
             for k in range(1 << (bits - l)):
                 assert out[slot_base + base + k] is None
-                out[slot_base + base + k] = (l << 8) | (x << 4) | y
+                signs = (x != 0) + (y != 0)
+                out[slot_base + base + k] = (signs << 13) | ((l + signs) << 8) | (x << 4) | y
         else:
             prefix = code >> (l - bits)
             longer.setdefault(prefix, []).append((code & ((1 << (l - bits)) - 1), l - bits, x, y))
@@ -82,7 +86,8 @@ def main():
         p('const uint8_t lengths%d[%d] = {\n%s\n};' % (t, len(LENGTHS[t]), rows(LENGTHS[t])))
         root, lookup = build_lookup(t)
         roots[t] = root
-        p('// Lookup for table %d: %d root bits; leaf (length << 8) | (x << 4) | y,' % (t, root))
+        p('// Lookup for table %d: %d root bits; leaf (signs << 13) | ((length + signs) << 8)' % (t, root))
+        p('// | (x << 4) | y, signs being the count of non-zero values in the pair;')
         p('// sub-table pointer -((offset << 4) | bits).')
         p('const int16_t lookup%d[%d] = {\n%s\n};' % (t, len(lookup), rows(lookup)))
         p('')
