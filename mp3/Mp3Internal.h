@@ -9,8 +9,10 @@
 
 // Where the compiler can target AVX function by function, the hottest loops (the IMDCT's
 // sums and the synthesis) also have 256-bit forms, used when the processor has AVX. They
-// do the same multiplications and additions in the same order on every lane (AVX alone,
-// never FMA, which would round differently), so the samples are the same to the bit.
+// do the same multiplications and additions in the same order on every lane, so the
+// samples are the same to the bit. Never FMA, which rounds once where these round twice:
+// the decoder is built with -ffp-contract=off (mp3/CMakeLists.txt), so that no
+// multiplication and addition are fused even where the target has FMA.
 #if defined(__SSE2__) && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #define MP3_WIDE 1
 #include <immintrin.h>

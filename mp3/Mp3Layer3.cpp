@@ -812,14 +812,15 @@ void imdctLongAfterLong (float* x, float* ov, const float* w, const float* first
 }
 #endif
 
-// One long block's IMDCT from its sums (imdctLongSums), windowed and overlapped. Returns
-// false when it has also negated the odd lines of an odd sub-band (sb).
-bool imdctLong (float* x, float* ov, int blockType, const float* sums, int sb)
+// One long block's IMDCT from its sums (imdctLongSums), windowed and overlapped. The odd
+// lines of an odd sub-band are to be negated (negateOdd); returns whether that is still
+// to be done.
+bool imdctLong (float* x, float* ov, int blockType, const float* sums, bool negateOdd)
 {
 #if defined(__SSE2__)
     if (sums != nullptr && (blockType == 0 || blockType == 1))
     {
-        imdctLongAfterLong (x, ov, mp3WindowLong[blockType], sums, sums + 9, (sb & 1) != 0);
+        imdctLongAfterLong (x, ov, mp3WindowLong[blockType], sums, sums + 9, negateOdd);
         return false;
     }
 #endif
@@ -830,7 +831,7 @@ bool imdctLong (float* x, float* ov, int blockType, const float* sums, int sb)
         std::memcpy (x, prev, sizeof (prev));
         for (int i = 0; i < 9; ++i)
             ov[i] = 0.0f;
-        return true;
+        return negateOdd;
     }
     const float* first = sums;
     const float* second = sums + 9;
@@ -843,7 +844,7 @@ bool imdctLong (float* x, float* ov, int blockType, const float* sums, int sb)
     }
     for (int i = 0; i < 9; ++i)
         ov[i] = second[i];
-    return true;
+    return negateOdd;
 }
 
 void imdctShort (float* x, float* ov, bool zeroInput)
@@ -934,7 +935,7 @@ void hybrid (float* x, float* overlap, const Mp3L3GranuleInfo* gi, int rate, int
         const bool zero = sb >= active;
         bool negateOdd = (sb & 1) != 0;
         if (sb < longSubbands)
-            negateOdd = imdctLong (band, ov, shortBlock ? 0 : gi->blockType, zero ? nullptr : sums[sb], sb) && negateOdd;
+            negateOdd = imdctLong (band, ov, shortBlock ? 0 : gi->blockType, zero ? nullptr : sums[sb], negateOdd);
         else
             imdctShort (band, ov, zero);
         if (negateOdd)

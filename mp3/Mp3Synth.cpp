@@ -479,11 +479,7 @@ void mp3SynthLoadHistory (const float* history, float* work)
 void mp3SynthTransform (const float* granule, int slots, int channels, float* work, int firstSlot)
 {
     float* out = work + (historySlots + firstSlot) * slotFloats;
-#if MP3_WIDE
     const bool wide = mp3UseWide();
-#else
-    const bool wide = false;
-#endif
     for (int ch = 0; ch < channels; ++ch)
     {
         float* channelOut = out + ch * 32;
@@ -497,13 +493,11 @@ void mp3SynthTransform (const float* granule, int slots, int channels, float* wo
 
 void mp3SynthWindow (const float* work, int slots, int channels, int16_t* pcm)
 {
-#if MP3_WIDE
     if (mp3UseWide())
     {
         channels == 2 ? windowSlots<2, true> (work, slots, pcm) : windowSlots<1, true> (work, slots, pcm);
         return;
     }
-#endif
     channels == 2 ? windowSlots<2, false> (work, slots, pcm) : windowSlots<1, false> (work, slots, pcm);
 }
 

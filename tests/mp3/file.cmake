@@ -10,7 +10,7 @@ zun_test(mp3_file_test
         ${CMAKE_CURRENT_LIST_DIR}/FileAccessTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/FileCorpusTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/FileSinkTest.cpp
-        ${CMAKE_CURRENT_LIST_DIR}/WideFormTest.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/RecordedOutputTest.cpp
     LIBS mp3
     LABELS mp3)
 target_compile_definitions(mp3_file_test PRIVATE
