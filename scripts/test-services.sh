@@ -11,6 +11,9 @@ set -u
 export DISPLAY="${ZUN_DISPLAY:-:99}"
 export JACK_DEFAULT_SERVER="${ZUN_JACK_NAME:-zuntest}"
 export JACK_NO_AUDIO_RESERVATION=1
+# The server's log, where it reports every cycle a client missed (an xrun); the
+# end-to-end harness reads it.
+export ZUN_JACKD_LOG="/tmp/zun-jackd-$JACK_DEFAULT_SERVER.log"
 zun_service_pids=()
 
 # A service stopped by its signal reports it on wait; that is how it should
@@ -88,7 +91,7 @@ if ! xdpyinfo >/dev/null 2>&1; then
 fi
 
 if ! jack_lsp >/dev/null 2>&1; then
-    zun_jackd_log="/tmp/zun-jackd-$JACK_DEFAULT_SERVER.log"
+    zun_jackd_log="$ZUN_JACKD_LOG"
     # The server's dummy driver is the clock every recording runs by: like the
     # program under test and the recorder, it goes before the machine's other
     # work where the system allows it (as root it does; nice runs it as it is

@@ -13,12 +13,12 @@ zune2e.run("sox", "-r", "44100", "-n", "-r", "44100", "-c", "2", "-b", "16", wav
            "synth", "2.5", "sine", "200-3000", "sine", "700", "tremolo", "3", "60", "gain", "-8")
 source, source_rate = zune2e.read_wav(wav)
 
-log, data, rate = zune2e.play_file_and_record(exe, artefacts, "file", wav)
+log, data, rate, xruns = zune2e.play_file_and_record(exe, artefacts, "file", wav)
 if "sampleRate = 44100 chnum = 2" not in log:
     zune2e.fail("the file was not loaded:\n" + log)
 
 print("recorded", len(data), "frames at", rate)
 loop = zune2e.bridged_loop(source, source_rate, rate)
 print("one pass of the file is", len(loop), "frames at the device rate")
-zune2e.check_follows(data, rate, loop)
+zune2e.check_follows(data, rate, loop, xruns=xruns)
 print("PASS")

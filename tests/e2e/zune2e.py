@@ -425,6 +425,8 @@ class Recorder:
     def __init__(self, path, seconds, ports):
         self.path, self.seconds = path, seconds
         self.messages_path = path + ".messages"
+        self.xruns = 0
+        self._server_log_start = server_log_size()
         before = set(jack_ports())
         with open(self.messages_path, "w") as messages:
             self.proc = subprocess.Popen(["jack-record", "-b", str(self.RING_FRAMES), "-n", "2", "-t", str(seconds),
@@ -453,6 +455,30 @@ class Recorder:
             raise RuntimeError("the recording %s holds %.3f s of the %.3f s asked for (jack-record exited with %s%s)"
                                % (self.path, frames / rate, self.seconds, self.proc.returncode,
                                   ", saying: " + messages if messages else ", saying nothing"))
+        self.xruns = server_xruns_since(self._server_log_start)
+        if self.xruns:
+            print("the JACK server reported %d missed cycle(s) (xruns) while %s was recorded"
+                  % (self.xruns, os.path.basename(self.path)))
+
+
+def server_log_size():
+    """The size of the JACK server's log now (0 when there is none)."""
+    try:
+        return os.path.getsize(os.environ.get("ZUN_JACKD_LOG", ""))
+    except OSError:
+        return 0
+
+
+def server_xruns_since(offset):
+    """The cycles a client (or the server's own driver) missed, as the JACK server
+    reported them in its log after offset: on a busy machine a client that is
+    not scheduled in time misses a cycle, and its ports carry nothing for it."""
+    try:
+        with open(os.environ.get("ZUN_JACKD_LOG", ""), errors="replace") as f:
+            f.seek(offset)
+            return sum(1 for line in f if "XRun" in line)
+    except OSError:
+        return 0
 
 
 def record(path, seconds, ports):
@@ -642,23 +668,47 @@ def align(segment, loop):
 
 def play_file_and_record(exe, artefacts, name, path, seconds=4.5):
     """Picks path through the window's chooser, enables processing (every slot
-    "No Process"), records the output; returns (program log, data, rate)."""
+    "No Process"), records the output; returns (program log, data, rate, the
+    cycles the JACK server reported missed during the recording)."""
     program = Program(exe, artefacts, name)
     try:
         program.start_file_playback(path)
-        data, rate = record(os.path.join(artefacts, name + "-recording.wav"), seconds, output_ports())
+        recorder = Recorder(os.path.join(artefacts, name + "-recording.wav"), seconds, output_ports())
+        recorder.wait()
+        data, rate = read_wav(recorder.path)
         program.screenshot(name + "-playing.png")
-        return program.log_text(), data, rate
+        return program.log_text(), data, rate, recorder.xruns
     finally:
         program.kill()
 
 
-def check_follows(data, rate, loop, correlation=0.999, max_error=1e-4):
+JACK_PERIOD = 1024      # frames per cycle of the test server (scripts/test-services.sh)
+
+
+def joined_across_a_missed_cycle(seg, loop, lag_before, lag_after, max_error):
+    """Whether seg is the file going on from the segment before it (at
+    lag_before), then at most two cycles of other samples, then the file
+    leading into the segment after it (at lag_after): what a cycle missed on a
+    busy machine leaves in a recording."""
+    n = len(seg)
+    before = np.roll(loop, -(lag_before % len(loop)), axis=0)[:n]
+    after = np.roll(loop, -(lag_after % len(loop)), axis=0)[:n]
+    off_before = np.flatnonzero(np.any(np.abs(before - seg) > max_error, axis=1))
+    off_after = np.flatnonzero(np.any(np.abs(after - seg) > max_error, axis=1))
+    follows_until = off_before[0] if len(off_before) else n
+    follows_from = off_after[-1] + 1 if len(off_after) else 0
+    return follows_from - follows_until <= 2 * JACK_PERIOD
+
+
+def check_follows(data, rate, loop, correlation=0.999, max_error=1e-4, xruns=0):
     """Every half second of the recording must sit on the bridged file. The
     first second is skipped: the recorder's two ports are wired one after the
-    other while it already runs."""
+    other while it already runs. A missed JACK cycle (xruns, as the server
+    reported them during the recording) may cut one segment per xrun, provided
+    the file runs up to the cut from the segment before and on from it into the
+    segment after; anything else fails."""
     hop = rate // 2
-    checked = 0
+    segments = []
     for start in range(rate, len(data) - hop, hop):
         seg = data[start:start + hop]
         if np.max(np.abs(seg)) < 1e-3:
@@ -667,8 +717,19 @@ def check_follows(data, rate, loop, correlation=0.999, max_error=1e-4):
         ref = np.roll(loop, -lag, axis=0)[:hop]
         err = np.max(np.abs(ref - seg))
         print("segment at %.2f s: loop offset %d, correlation %.5f, max error %.2e" % (start / rate, lag, c, err))
-        if c < correlation or err > max_error:
-            fail("the recording does not follow the file")
-        checked += 1
-    if checked < 5:
+        segments.append((start, seg, lag, c >= correlation and err <= max_error))
+    if len(segments) < 5:
         fail("too little audio checked")
+    cut = 0
+    for i, (start, seg, _, follows) in enumerate(segments):
+        if follows:
+            continue
+        if (cut < xruns and 0 < i < len(segments) - 1 and segments[i - 1][3] and segments[i + 1][3]
+                and joined_across_a_missed_cycle(seg, loop, segments[i - 1][2] + hop, segments[i + 1][2] - hop,
+                                                 max_error)):
+            cut += 1
+            print("segment at %.2f s: cut by a missed JACK cycle, the file runs up to the cut and on from it"
+                  % (start / rate))
+            continue
+        fail("the recording does not follow the file"
+             + (" (the JACK server reported %d missed cycle(s) during the recording)" % xruns if xruns else ""))
