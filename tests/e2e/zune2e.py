@@ -470,15 +470,25 @@ def server_log_size():
 
 
 def server_xruns_since(offset):
-    """The cycles a client (or the server's own driver) missed, as the JACK server
-    reported them in its log after offset: on a busy machine a client that is
-    not scheduled in time misses a cycle, and its ports carry nothing for it."""
+    """The cycles the JACK server reported missed in its log after offset: on a
+    busy machine a client that is not scheduled in time misses a cycle, and the
+    server says so once for each client that had not finished ("JackEngine::XRun:
+    client = ... was not finished"), so a run of such lines is one cycle. The
+    driver's own "Process XRun = N usec" says it woke late and loses nothing. An
+    upper bound: it also counts cycles missed before the part of a recording
+    that is checked."""
     try:
-        with open(os.environ.get("ZUN_JACKD_LOG", ""), errors="replace") as f:
+        with open(os.environ.get("ZUN_JACKD_LOG", ""), "rb") as f:
             f.seek(offset)
-            return sum(1 for line in f if "XRun" in line)
+            lines = f.read().splitlines()
     except OSError:
         return 0
+    cycles, previous = 0, False
+    for line in lines:
+        missed = b"was not finished" in line
+        cycles += missed and not previous
+        previous = missed
+    return cycles
 
 
 def record(path, seconds, ports):
@@ -685,28 +695,46 @@ def play_file_and_record(exe, artefacts, name, path, seconds=4.5):
 JACK_PERIOD = 1024      # frames per cycle of the test server (scripts/test-services.sh)
 
 
-def joined_across_a_missed_cycle(seg, loop, lag_before, lag_after, max_error):
-    """Whether seg is the file going on from the segment before it (at
-    lag_before), then at most two cycles of other samples, then the file
-    leading into the segment after it (at lag_after): what a cycle missed on a
-    busy machine leaves in a recording."""
+def cycles_skipped(lag_before, lag_after, loop_length):
+    """How far the file jumped between two loop offsets, when that is a whole
+    number of cycles, at most two either way (what a missed cycle does: the
+    recorder loses one, or the program's is lost or played late); else None."""
+    skip = (lag_after - lag_before) % loop_length
+    if skip > loop_length // 2:
+        skip -= loop_length
+    return skip if skip % JACK_PERIOD == 0 and abs(skip) <= 2 * JACK_PERIOD else None
+
+
+def joined_across_a_missed_cycle(seg, start, loop, lag_before, lag_after, max_error):
+    """Whether seg, which starts at frame start of the recording, is the file
+    going on from the segment before it (at lag_before) up to a cycle boundary
+    of the recording, then at most two cycles of other samples, then the file
+    leading into the segment after it (at lag_after), which lies a whole number
+    of cycles, at most two, from where it left off: what a cycle missed on a busy
+    machine leaves in a recording (jack-record's file starts on a cycle)."""
+    if cycles_skipped(lag_before, lag_after, len(loop)) is None:
+        return False
     n = len(seg)
     before = np.roll(loop, -(lag_before % len(loop)), axis=0)[:n]
     after = np.roll(loop, -(lag_after % len(loop)), axis=0)[:n]
     off_before = np.flatnonzero(np.any(np.abs(before - seg) > max_error, axis=1))
     off_after = np.flatnonzero(np.any(np.abs(after - seg) > max_error, axis=1))
-    follows_until = off_before[0] if len(off_before) else n
-    follows_from = off_after[-1] + 1 if len(off_after) else 0
-    return follows_from - follows_until <= 2 * JACK_PERIOD
+    if len(off_before) == 0 or len(off_after) == 0:
+        return False
+    # The first samples after the cut may still lie within max_error of the file.
+    cut = start + off_before[0]
+    boundary = cut - cut % JACK_PERIOD
+    return cut - boundary <= 16 and start + off_after[-1] + 1 - boundary <= 2 * JACK_PERIOD
 
 
 def check_follows(data, rate, loop, correlation=0.999, max_error=1e-4, xruns=0):
-    """Every half second of the recording must sit on the bridged file. The
-    first second is skipped: the recorder's two ports are wired one after the
-    other while it already runs. A missed JACK cycle (xruns, as the server
-    reported them during the recording) may cut one segment per xrun, provided
-    the file runs up to the cut from the segment before and on from it into the
-    segment after; anything else fails."""
+    """Every half second of the recording must sit on the bridged file, each
+    where the one before left off. The first second is skipped: the recorder's
+    two ports are wired one after the other while it already runs. A cycle the
+    JACK server reported missed during the recording (xruns) may cut the
+    recording once: within a segment, when the file runs up to a cycle boundary
+    and on from there, or between two segments, when the file jumps by a whole
+    number of cycles, at most two either way; anything else fails."""
     hop = rate // 2
     segments = []
     for start in range(rate, len(data) - hop, hop):
@@ -720,16 +748,22 @@ def check_follows(data, rate, loop, correlation=0.999, max_error=1e-4, xruns=0):
         segments.append((start, seg, lag, c >= correlation and err <= max_error))
     if len(segments) < 5:
         fail("too little audio checked")
-    cut = 0
-    for i, (start, seg, _, follows) in enumerate(segments):
+    reported = " (the JACK server reported %d missed cycle(s) during the recording)" % xruns if xruns else ""
+    cuts = 0
+    for i, (start, seg, lag, follows) in enumerate(segments):
         if follows:
-            continue
-        if (cut < xruns and 0 < i < len(segments) - 1 and segments[i - 1][3] and segments[i + 1][3]
-                and joined_across_a_missed_cycle(seg, loop, segments[i - 1][2] + hop, segments[i + 1][2] - hop,
+            if i == 0 or not segments[i - 1][3] or lag == (segments[i - 1][2] + hop) % len(loop):
+                continue
+            if cuts < xruns and cycles_skipped(segments[i - 1][2] + hop, lag, len(loop)) is not None:
+                cuts += 1
+                print("at %.2f s: the file jumps by a whole number of cycles, a missed JACK cycle" % (start / rate))
+                continue
+            fail("the recording jumps in the file at %.2f s%s" % (start / rate, reported))
+        if (cuts < xruns and 0 < i < len(segments) - 1 and segments[i - 1][3] and segments[i + 1][3]
+                and joined_across_a_missed_cycle(seg, start, loop, segments[i - 1][2] + hop, segments[i + 1][2] - hop,
                                                  max_error)):
-            cut += 1
+            cuts += 1
             print("segment at %.2f s: cut by a missed JACK cycle, the file runs up to the cut and on from it"
                   % (start / rate))
             continue
-        fail("the recording does not follow the file"
-             + (" (the JACK server reported %d missed cycle(s) during the recording)" % xruns if xruns else ""))
+        fail("the recording does not follow the file" + reported)
