@@ -12,11 +12,13 @@
 # Every stage runs even when an earlier one fails; the exit code says whether all passed.
 # ZUN_JOBS caps parallel builds and tests (default: the number of cores).
 #
-# Where the time goes: the end-to-end tests run in real time and take little
-# CPU, so the two sanitizer builds compile meanwhile, at the lowest priority
-# (nice 19) so that they never hold up the program under test. Each sanitizer
-# build compiles only the programs whose tests it runs, as the release build
-# lists them, and afterwards every test of that list must have run there.
+# Where the time goes: the two sanitizer builds compile in the background from
+# the release unit tests on, at the lowest priority (nice 19, SCHED_IDLE), and
+# stand still while the end-to-end tests run: even at the lowest priority,
+# compilers on every core made the JACK server miss cycles, and the recordings
+# of the program under test showed the gaps. Each sanitizer build compiles only
+# the programs whose tests it runs, as the release build lists them, and
+# afterwards every test of that list must have run there.
 set -uo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 builds="${ZUN_BUILD_ROOT:-$here/build}"
@@ -109,6 +111,17 @@ background_stage() {   # name, command...
     ) &
     set +m
     background_stages+=("$!")
+}
+# Stops and resumes the background stages (each its own process group).
+pause_background_stages() {
+    local group
+    for group in "${background_stages[@]}"; do kill -STOP -- "-$group" 2>/dev/null; done
+    return 0
+}
+resume_background_stages() {
+    local group
+    for group in "${background_stages[@]}"; do kill -CONT -- "-$group" 2>/dev/null; done
+    return 0
 }
 raise_background_stages() {
     local group pid
@@ -231,7 +244,9 @@ stage "Release build" release_build
 background_stage "AddressSanitizer + UndefinedBehaviorSanitizer build" asan_build
 background_stage "ThreadSanitizer build" tsan_build
 stage "Release unit tests" release_unit_tests
+pause_background_stages
 stage "Release end-to-end tests" release_e2e_tests
+resume_background_stages
 raise_background_stages
 wait "${background_stages[@]}"
 collect_stage "AddressSanitizer + UndefinedBehaviorSanitizer build"
