@@ -112,15 +112,11 @@ background_stage() {   # name, command...
     set +m
     background_stages+=("$!")
 }
-# Stops and resumes the background stages (each its own process group).
-pause_background_stages() {
+# Sends a signal to every background stage (each its own process group):
+# STOP to make them stand still, CONT to resume them.
+signal_background_stages() {   # signal
     local group
-    for group in "${background_stages[@]}"; do kill -STOP -- "-$group" 2>/dev/null; done
-    return 0
-}
-resume_background_stages() {
-    local group
-    for group in "${background_stages[@]}"; do kill -CONT -- "-$group" 2>/dev/null; done
+    for group in "${background_stages[@]}"; do kill "-$1" -- "-$group" 2>/dev/null; done
     return 0
 }
 raise_background_stages() {
@@ -244,9 +240,9 @@ stage "Release build" release_build
 background_stage "AddressSanitizer + UndefinedBehaviorSanitizer build" asan_build
 background_stage "ThreadSanitizer build" tsan_build
 stage "Release unit tests" release_unit_tests
-pause_background_stages
+signal_background_stages STOP
 stage "Release end-to-end tests" release_e2e_tests
-resume_background_stages
+signal_background_stages CONT
 raise_background_stages
 wait "${background_stages[@]}"
 collect_stage "AddressSanitizer + UndefinedBehaviorSanitizer build"
