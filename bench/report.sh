@@ -25,7 +25,7 @@ only=""
 while (( $# )); do
     case "$1" in
         --quick) quick=1 ;;
-        --only) only="$2"; shift ;;
+        --only) (( $# > 1 )) || { echo "--only takes mp3" >&2; exit 2; }; only="$2"; shift ;;
         *) build="$(mkdir -p "$1" && cd "$1" && pwd)" ;;
     esac
     shift

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Installs everything, then builds and runs every test three ways:
-#   1. Release build: all unit and end-to-end tests;
+# Installs everything, then builds and runs every test four ways:
+#   1. Release build: every target of the default configuration, benchmarks
+#      included; all unit and end-to-end tests, and every benchmark program
+#      run once, as briefly as it can (label `bench`);
 #   2. AddressSanitizer + UndefinedBehaviorSanitizer build: all unit tests;
 #   3. ThreadSanitizer build (clang): every test labelled `threads`, that is
-#      every test that runs code on several threads at once.
+#      every test that runs code on several threads at once;
+#   4. libFuzzer build (clang, AddressSanitizer + UndefinedBehaviorSanitizer):
+#      the fuzzing harnesses, each replaying its committed corpus once.
 # First of all, every C++ file is checked against .clang-format: a file out of
 # style stops the run at once, by name.
 # The tests get a virtual display (Xvfb + openbox) and a JACK dummy server
@@ -64,11 +68,11 @@ linker=()
 if command -v ld.lld >/dev/null; then linker=(-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld); fi
 
 # The options are given in full: scripts/run.sh configures the same release
-# folder without the tests, and the benchmark report with the benchmarks.
+# folder without the tests. Only the release build has the benchmarks.
 configure() {   # dir, extra cmake args...
     local dir="$1"; shift
     cmake -S "$here" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DZUN_BUILD_APP=ON -DZUN_BUILD_TESTS=ON -DZUN_BUILD_BENCH=OFF \
-        "${linker[@]}" "$@" >/dev/null
+        -DZUN_BUILD_FUZZ=OFF "${linker[@]}" "$@" >/dev/null
 }
 
 # Each stage's output also goes to a log of its own, and each ctest run writes a
@@ -179,9 +183,10 @@ summarise_failures() {
 
 source "$here/scripts/test-services.sh" || { echo "== FAILED: the test services did not start ($SECONDS s)"; exit 1; }
 
-# The benchmarks are measurements, not tests: CI builds what the tests need.
+# Everything the default configuration builds, the benchmarks included: what
+# CI does not build rots.
 release_build() {
-    configure "$builds/release" && cmake --build "$builds/release" -j "$jobs"
+    configure "$builds/release" -DZUN_BUILD_BENCH=ON && cmake --build "$builds/release" -j "$jobs"
 }
 
 release_unit_tests() {
@@ -193,8 +198,9 @@ release_e2e_tests() {
 }
 
 # The sanitizer builds leave the soak tests, which render minutes of audio, to
-# the release build, and the end-to-end tests, which drive the release program.
-asan_selection=(-LE "e2e|soak")
+# the release build, the end-to-end tests, which drive the release program,
+# and the benchmarks' runs once, which only show that they still run.
+asan_selection=(-LE "e2e|soak|bench")
 threads_selection=(-L threads)
 
 asan_build() {
@@ -236,9 +242,23 @@ tsan_tests() {
     return $status
 }
 
+# The harnesses alone (target fuzz_harnesses) with what they link: the mp3
+# library, instrumented for coverage.
+fuzz_build() {
+    CC=clang-14 CXX=clang++-14 cmake -S "$here" -B "$builds/fuzz" -DCMAKE_BUILD_TYPE=Release -DZUN_BUILD_APP=OFF \
+          -DZUN_BUILD_TESTS=OFF -DZUN_BUILD_BENCH=OFF -DZUN_BUILD_FUZZ=ON -DZUN_SANITIZE=address,undefined \
+          "${linker[@]}" >/dev/null \
+        && cmake --build "$builds/fuzz" -j "$jobs" --target fuzz_harnesses
+}
+
+fuzz_replays() {
+    cd "$builds/fuzz" && run_ctest fuzz --output-on-failure -j "$jobs" --timeout 600 -L fuzz
+}
+
 stage "Release build" release_build
 background_stage "AddressSanitizer + UndefinedBehaviorSanitizer build" asan_build
 background_stage "ThreadSanitizer build" tsan_build
+background_stage "libFuzzer build" fuzz_build
 stage "Release unit tests" release_unit_tests
 signal_background_stages STOP
 stage "Release end-to-end tests" release_e2e_tests
@@ -247,10 +267,13 @@ raise_background_stages
 wait "${background_stages[@]}"
 collect_stage "AddressSanitizer + UndefinedBehaviorSanitizer build"
 collect_stage "ThreadSanitizer build"
+collect_stage "libFuzzer build"
 [[ " ${failed[*]} " == *" AddressSanitizer + UndefinedBehaviorSanitizer build "* ]] \
     || stage "AddressSanitizer + UndefinedBehaviorSanitizer tests" asan_tests
 [[ " ${failed[*]} " == *" ThreadSanitizer build "* ]] \
     || stage "ThreadSanitizer tests: every cross-thread test" tsan_tests
+[[ " ${failed[*]} " == *" libFuzzer build "* ]] \
+    || stage "libFuzzer harnesses: every committed corpus replayed once" fuzz_replays
 
 if [ ${#failed[@]} -ne 0 ]; then
     summarise_failures

@@ -63,7 +63,7 @@ void BM_AecStage (benchmark::State& state, bool preAec)
         engine.setCaptureBacklog (kBlock);
         std::copy_n (s.near.data() + at, kBlock, inL.data());
         std::copy_n (s.near.data() + at, kBlock, inR.data());
-        engine.process (in, out);
+        engine.process (in, out, kBlock);
         benchmark::DoNotOptimize (outL.data());
         benchmark::ClobberMemory();
     }

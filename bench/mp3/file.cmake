@@ -8,6 +8,7 @@ add_executable(mp3_decode_passes ${CMAKE_CURRENT_LIST_DIR}/DecodePasses.cpp)
 target_include_directories(mp3_decode_passes PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(mp3_decode_passes PRIVATE mp3)
 zun_warnings(mp3_decode_passes)
+zun_bench_runs_once(mp3_decode_passes COMMAND --fresh ${ZUN_BENCH_MP3_FIXTURE} 1)
 # Whole file loads as the program does them (open, decode, play buffer, first block), with
 # fresh or reused memory; timed by run_vs_ffmpeg.sh beside the decoder alone.
 if(TARGET pipeline)
@@ -15,4 +16,5 @@ if(TARGET pipeline)
     target_include_directories(file_load_passes PRIVATE ${PROJECT_SOURCE_DIR})
     target_link_libraries(file_load_passes PRIVATE pipeline)
     zun_warnings(file_load_passes)
+    zun_bench_runs_once(file_load_passes COMMAND --times ${ZUN_BENCH_MP3_FIXTURE} 1)
 endif()
