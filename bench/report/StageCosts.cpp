@@ -7,10 +7,12 @@
 //
 // Output is tab-separated, one line per row, for the report script to lay out.
 //
-// blocks: each stage gets a fresh engine at its defaults (or a heavy preset from its
-// Google Benchmark program), runs WARMUP blocks untimed (first touch of its delay lines,
-// parameter ramps, the vocoder's start), then BLOCKS blocks, each timed on its own with
-// the thread's CPU-time clock, so time the core gave to other processes is not charged.
+// blocks: a row per engine of the engine list (effects/EngineList.h), a fresh engine at its
+// defaults (the echo canceller without its pre-AEC chain), each followed by a row per heavy
+// preset from its Google Benchmark program. Each row runs WARMUP blocks untimed (first touch
+// of its delay lines, parameter ramps, the vocoder's start), then BLOCKS blocks, each timed on
+// its own with the thread's CPU-time clock, so time the core gave to other processes is not
+// charged.
 // The input is 10 s of pink-ish noise under a slow sweep, cycled block by block. Line:
 //   block <TAB> name <TAB> mean_us <TAB> worst_us <TAB> p99_us <TAB> blocks <TAB> warmup
 //
@@ -18,6 +20,7 @@
 // engine per pass; the least CPU time of PASSES passes. Line:
 //   file <TAB> name <TAB> seconds_of_cpu <TAB> seconds_of_audio
 #include "effects/EchoCancellerEngine.h"
+#include "effects/EngineList.h"
 #include "effects/EqualiserDSP.h"
 #include "effects/MessReverbDSP.h"
 #include "effects/ReverbEarefDSP.h"
@@ -61,34 +64,99 @@ struct Entry
     std::function<Stage()> make; // a fresh engine, already set up
 };
 
-void quietTrace (const char*) {}
-
 // "Great Hall", as in the hall's benchmark.
-void greatHall (ReverbHallDSP& e)
+void greatHall (AbstractDSP& e)
 {
     const float values[numHallParameters] = { 80, 10, 20, 50, 90, 20, 95, 4, 750, 2.5f, 5500, 4000, 0.3f, 2.6f, 22, 3.8f, 20, 15 };
     for (std::uint32_t i = 0; i < numHallParameters; ++i)
         e.setParameter (i, values[i]);
 }
 
-template <typename Engine>
-Stage wrap (std::shared_ptr<Engine> e)
+/** A row's set-up of a listed engine, after it is made at its defaults. */
+struct Setup
 {
+    const char* engine; // its name in the engine list
+    const char* preset; // the row is "engine, preset"; nullptr: the engine's default row
+    std::function<void (AbstractDSP&)> apply;
+};
+
+/** The heavy presets, each from its stage's benchmark, in the order they are
+    printed after their engine's default row; and the set-up of a default row
+    that is not the engine at its defaults. */
+std::vector<Setup> setups()
+{
+    return {
+        { "Early Reverb", "concert venue size 60", [] (AbstractDSP& e)
+          {
+              e.setParameter (earefProgram, 2.0f);
+              e.setParameter (earefSize, 60.0f);
+          } },
+        { "Hall Reverb", "Great Hall", greatHall },
+        { "Plate Reverb", "tank algorithm", [] (AbstractDSP& e)
+          { e.setParameter (plateAlgorithm, (float) plateTank); } },
+        { "Room Reverb", "long tunnel", [] (AbstractDSP& e)
+          {
+              e.setParameter (roomSize, 25.0f);
+              e.setParameter (roomDecay, 8.0f);
+              e.setParameter (roomDiffuse, 90.0f);
+          } },
+        { "Mess Reverb", "size 1", [] (AbstractDSP& e)
+          { e.setParameter (messSize, 1.0f); } },
+        { "EQ", "three bands boosted and cut", [] (AbstractDSP& e)
+          {
+              auto& eq = dynamic_cast<EqualiserDSP&> (e);
+              eq.setBand (0, 125.0, 6.0, 0.8);
+              eq.setBand (1, 1000.0, -6.0, 1.0);
+              eq.setBand (2, 4165.0, 12.0, 0.5);
+          } },
+        // The default row is the canceller alone; the preset adds the pre-AEC chain.
+        { "AEC", nullptr, [] (AbstractDSP& e)
+          { e.setParameter (aecPreAecEnabled, 0.0f); } },
+        { "AEC", "pre-AEC chain on", [] (AbstractDSP& e)
+          { e.setParameter (aecPreAecEnabled, 1.0f); } },
+        { "VoiceMorph", "export mode -12 st, robot, echo", [] (AbstractDSP& e)
+          {
+              e.setParameter (morphSimpleMode, 0.0f);
+              e.setParameter (morphPitchShift, -12.0f);
+              e.setParameter (morphRobotLevel, 1.0f);
+              e.setParameter (morphEchoLevel, 0.5f);
+          } },
+    };
+}
+
+/** A fresh engine of the list, set up, run as the dispatcher runs it. */
+Stage stageOf (const ListedEngine& listed, const std::function<void (AbstractDSP&)>& setUp)
+{
+    std::shared_ptr<AbstractDSP> e = listed.make (kRate);
+    if (setUp)
+        setUp (*e);
+    // The far end is what was played: the block itself, handed over as the output
+    // device would, just before the block is cancelled; and each block is
+    // announced, as the processing step does before any stage.
+    if (auto aec = std::dynamic_pointer_cast<EchoCancellerEngine> (e))
+        return [aec] (float* const* in, float* const* out)
+        {
+            aec->feedFarEnd (in[0], in[1], (int) kBlock, kRate);
+            aec->setCaptureBacklog (0);
+            aec->process (in, out, kBlock);
+        };
     return [e] (float* const* in, float* const* out)
     { e->process (in, out, kBlock); };
 }
 
-// A fresh engine of a kind that is told its rate after it is made.
-template <typename Engine>
-std::shared_ptr<Engine> atRate()
-{
-    auto e = std::make_shared<Engine>();
-    e->setSampleRate (kRate);
-    return e;
-}
-
+/** Every listed engine at its defaults, each followed by its presets. A set-up
+    whose engine is not listed stops the program, so that a renamed engine
+    cannot lose its rows without a word. */
 std::vector<Entry> stages()
 {
+    const auto all = setups();
+    for (const auto& s : all)
+        if (findListedEngine (s.engine) == nullptr)
+        {
+            std::fprintf (stderr, "stage_costs: \"%s\" has a set-up but is not in the engine list\n", s.engine);
+            std::exit (1);
+        }
+
     std::vector<Entry> list;
     list.push_back ({ "No Process (block copy)", []
                       {
@@ -97,87 +165,20 @@ std::vector<Entry> stages()
                                             std::memcpy (out[0], in[0], kBlock * sizeof (float));
                                             std::memcpy (out[1], in[1], kBlock * sizeof (float)); });
                       } });
-    list.push_back ({ "Early Reverb", []
-                      { return wrap (std::make_shared<ReverbEarefDSP> (kRate)); } });
-    list.push_back ({ "Early Reverb, concert venue size 60", []
-                      {
-                          auto e = std::make_shared<ReverbEarefDSP> (kRate);
-                          e->setParameter (earefProgram, 2.0f);
-                          e->setParameter (earefSize, 60.0f);
-                          return wrap (e);
-                      } });
-    list.push_back ({ "Hall Reverb", []
-                      { return wrap (std::make_shared<ReverbHallDSP> (kRate)); } });
-    list.push_back ({ "Hall Reverb, Great Hall", []
-                      {
-                          auto e = std::make_shared<ReverbHallDSP> (kRate);
-                          greatHall (*e);
-                          return wrap (e);
-                      } });
-    list.push_back ({ "Plate Reverb", []
-                      { return wrap (std::make_shared<ReverbPlateDSP> (kRate)); } });
-    list.push_back ({ "Plate Reverb, tank algorithm", []
-                      {
-                          auto e = std::make_shared<ReverbPlateDSP> (kRate);
-                          e->setParameter (plateAlgorithm, (float) plateTank);
-                          return wrap (e);
-                      } });
-    list.push_back ({ "Room Reverb", []
-                      { return wrap (std::make_shared<ReverbRoomDSP> (kRate, quietTrace)); } });
-    list.push_back ({ "Room Reverb, long tunnel", []
-                      {
-                          auto e = std::make_shared<ReverbRoomDSP> (kRate, quietTrace);
-                          e->setParameter (roomSize, 25.0f);
-                          e->setParameter (roomDecay, 8.0f);
-                          e->setParameter (roomDiffuse, 90.0f);
-                          return wrap (e);
-                      } });
-    list.push_back ({ "Mess Reverb", []
-                      { return wrap (atRate<MessReverbDSP>()); } });
-    list.push_back ({ "Mess Reverb, size 1", []
-                      {
-                          auto e = atRate<MessReverbDSP>();
-                          e->setParameter (messSize, 1.0f);
-                          return wrap (e);
-                      } });
-    list.push_back ({ "EQ", []
-                      { return wrap (atRate<EqualiserDSP>()); } });
-    list.push_back ({ "EQ, three bands boosted and cut", []
-                      {
-                          auto e = atRate<EqualiserDSP>();
-                          e->setBand (0, 125.0, 6.0, 0.8);
-                          e->setBand (1, 1000.0, -6.0, 1.0);
-                          e->setBand (2, 4165.0, 12.0, 0.5);
-                          return wrap (e);
-                      } });
-    // The far end is what was played: the block itself, handed over as the output
-    // device would, just before the block is cancelled.
-    auto aec = [] (bool preAec)
+    for (const auto& listed : engineList())
     {
-        auto e = std::make_shared<EchoCancellerEngine> (kRate);
-        e->setPreAecEnabled (preAec);
-        // Each block is announced, as the processing step does before any stage.
-        return Stage ([e] (float* const* in, float* const* out)
-                      {
-                          e->feedFarEnd (in[0], in[1], (int) kBlock, kRate);
-                          e->setCaptureBacklog (0);
-                          e->process (in, out); });
-    };
-    list.push_back ({ "AEC", [aec]
-                      { return aec (false); } });
-    list.push_back ({ "AEC, pre-AEC chain on", [aec]
-                      { return aec (true); } });
-    list.push_back ({ "VoiceMorph", []
-                      { return wrap (std::make_shared<VoiceMorphEngine>()); } });
-    list.push_back ({ "VoiceMorph, export mode -12 st, robot, echo", []
-                      {
-                          auto e = std::make_shared<VoiceMorphEngine>();
-                          e->setParameter (morphSimpleMode, 0.0f);
-                          e->setParameter (morphPitchShift, -12.0f);
-                          e->setParameter (morphRobotLevel, 1.0f);
-                          e->setParameter (morphEchoLevel, 0.5f);
-                          return wrap (e);
-                      } });
+        std::function<void (AbstractDSP&)> defaults;
+        for (const auto& s : all)
+            if (s.preset == nullptr && std::strcmp (s.engine, listed.name) == 0)
+                defaults = s.apply;
+        const ListedEngine* engine = &listed;
+        list.push_back ({ listed.name, [engine, defaults]
+                          { return stageOf (*engine, defaults); } });
+        for (const auto& s : all)
+            if (s.preset != nullptr && std::strcmp (s.engine, listed.name) == 0)
+                list.push_back ({ std::string (listed.name) + ", " + s.preset, [engine, apply = s.apply]
+                                  { return stageOf (*engine, apply); } });
+    }
     return list;
 }
 

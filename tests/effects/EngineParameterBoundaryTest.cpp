@@ -2,67 +2,19 @@
 // -1 waiting for the first block is applied like any other, and a NaN or
 // infinite value never reaches the DSP state, so a later finite value always
 // brings the sound back.
-#include "effects/EchoCancellerEngine.h"
-#include "effects/EqualiserDSP.h"
-#include "effects/MessReverbDSP.h"
-#include "effects/ReverbEarefDSP.h"
-#include "effects/ReverbHallDSP.h"
-#include "effects/ReverbPlateDSP.h"
-#include "effects/ReverbRoomDSP.h"
+#include "effects/EngineList.h"
 #include "effects/VoiceMorphEngine.h"
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
 #include <limits>
-#include <memory>
-#include <string>
 #include <utility>
 #include <vector>
 
 namespace
 {
-/** One engine kind: its table and how to build it at 48000 Hz. */
-struct EngineKind
-{
-    const char* name;
-    const ReverbParameter* table;
-    std::uint32_t numParameters;
-    std::function<std::unique_ptr<AbstractDSP>()> make;
-};
-
-template <std::size_t N>
-EngineKind kind (const char* name, const std::array<ReverbParameter, N>& table, std::function<std::unique_ptr<AbstractDSP>()> make)
-{
-    return { name, table.data(), (std::uint32_t) N, std::move (make) };
-}
-
-void quiet (const char*) {}
-
-std::vector<EngineKind> engineKinds()
-{
-    return {
-        kind ("early", earefParameters, []
-              { return std::make_unique<ReverbEarefDSP> (48000.0); }),
-        kind ("hall", hallParameters, []
-              { return std::make_unique<ReverbHallDSP> (48000.0); }),
-        kind ("plate", plateParameters, []
-              { return std::make_unique<ReverbPlateDSP> (48000.0); }),
-        kind ("room", roomParameters, []
-              { return std::make_unique<ReverbRoomDSP> (48000.0, quiet); }),
-        kind ("mess", messParameters, []
-              { return std::make_unique<MessReverbDSP> (44100.0); }),
-        kind ("EQ", eqParameters, []
-              { return std::make_unique<EqualiserDSP> (44100.0); }),
-        kind ("morph", morphParameters, []
-              { return std::make_unique<VoiceMorphEngine>(); }),
-        kind ("AEC", aecParameters, []
-              { return std::make_unique<EchoCancellerEngine> (48000.0); }),
-    };
-}
-
 bool allFinite (const signals::Stereo& s)
 {
     for (std::size_t i = 0; i < s.frames(); ++i)
@@ -83,23 +35,23 @@ TEST (EngineParameterBoundary, ANonFiniteValueDoesNotPoisonAnyEngine)
     const float* ins[2] { in.l.data(), in.r.data() };
     float* outs[2] { out.l.data(), out.r.data() };
 
-    for (const auto& engineKind : engineKinds())
-        for (std::uint32_t index = 0; index < engineKind.numParameters; ++index)
+    for (const auto& listed : engineList())
+        for (std::uint32_t index = 0; index < listed.numParameters; ++index)
         {
-            auto engine = engineKind.make();
+            auto engine = listed.make (AbstractDSP::startRate);
             engine->process (ins, outs, 1024);
             for (float value : bad)
             {
                 engine->setParameter (index, value);
                 engine->process (ins, outs, 1024);
-                engine->setParameter (index, engineKind.table[index].defaultValue);
+                engine->setParameter (index, listed.parameters[index].defaultValue);
                 bool finite = true;
                 for (int k = 0; k < 3; ++k)
                 {
                     engine->process (ins, outs, 1024);
                     finite = finite && allFinite (out);
                 }
-                EXPECT_TRUE (finite) << engineKind.name << ", parameter " << index << " = " << value
+                EXPECT_TRUE (finite) << listed.name << ", parameter " << index << " = " << value
                                      << ", then its default";
             }
         }

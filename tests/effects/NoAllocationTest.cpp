@@ -1,8 +1,10 @@
 // The processing thread never allocates: every engine's parameter changes,
 // applied at the start of a block, only move lengths inside lines and states
-// sized when the rate was set. One table of the engines, each with the work
-// that reaches its own corners and what must hold after it.
+// sized when the rate was set. Every listed engine gets the same work from its
+// table; some get more work that reaches their own corners, and checks of what
+// must hold after it, by name.
 #include "effects/EchoCancellerEngine.h"
+#include "effects/EngineList.h"
 #include "effects/EqualiserDSP.h"
 #include "effects/MessReverbDSP.h"
 #include "effects/ReverbEarefDSP.h"
@@ -15,8 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,47 +44,43 @@ struct Blocks
     float* outs[2] { out.l.data(), out.r.data() };
 };
 
-struct EngineCase
+/** What one engine gets beyond its list entry. An empty rate list keeps the
+    default rates. */
+struct Extras
 {
-    const char* name;
-    std::function<std::unique_ptr<AbstractDSP> (double rate)> make;
-    const ReverbParameter* table;
-    std::uint32_t numParameters;
-    std::vector<double> rates; // re-rated to each from 48000 Hz, on the message thread
-    bool sweepTable; // every row to its minimum, its maximum and its default first
+    const char* engine; // its name in the engine list
+    std::vector<double> rates;
     std::function<void (AbstractDSP&, Blocks&)> extra; // more changes on the processing thread
     std::function<void (AbstractDSP&, double rate)> check; // after the work
+};
+
+/** The work on one engine: its table swept (every row to its minimum, its
+    maximum and its default) at each rate, then its extra work. */
+struct EngineCase
+{
+    const ListedEngine* engine;
+    std::vector<double> rates; // re-rated to each from 48000 Hz, on the message thread
+    std::function<void (AbstractDSP&, Blocks&)> extra;
+    std::function<void (AbstractDSP&, double rate)> check;
     std::vector<double> ratesBeyondTheTable;
 };
 
-template <typename Engine, std::size_t N>
-EngineCase engineCase (const char* name, const std::array<ReverbParameter, N>& table)
-{
-    EngineCase c;
-    c.name = name;
-    c.make = [] (double rate)
-    { return std::make_unique<Engine> (rate); };
-    c.table = table.data();
-    c.numParameters = (std::uint32_t) N;
-    c.rates = { 48000.0 };
-    c.sweepTable = false;
-    c.ratesBeyondTheTable = { 48000.0, 8000.0, 192000.0 };
-    return c;
-}
+// The common rate, and the lowest and highest a device is likely to run at:
+// lines and states are sized for the rate, so both ends are worth a sweep.
+const std::vector<double> defaultRates { 48000.0, 8000.0, 192000.0 };
 
 template <typename Engine>
 Engine& as (AbstractDSP& e)
 {
-    return static_cast<Engine&> (e);
+    return dynamic_cast<Engine&> (e);
 }
 
-std::vector<EngineCase> engineCases()
+std::vector<Extras> engineExtras()
 {
-    std::vector<EngineCase> cases;
+    std::vector<Extras> extras;
 
     // The early engine's Program and Size changes only move tap lengths.
-    auto early = engineCase<ReverbEarefDSP> ("early", earefParameters);
-    early.rates = { 48000.0, 8000.0, 96000.0 };
+    Extras early { "Early Reverb", { 48000.0, 8000.0, 96000.0 }, {}, {} };
     early.extra = [] (AbstractDSP& e, Blocks& b)
     {
         const float sizes[] = { 10.0f, 60.0f, 35.0f, 47.5f, 20.0f, 59.9f };
@@ -100,13 +100,11 @@ std::vector<EngineCase> engineCases()
         EXPECT_EQ (as<ReverbEarefDSP> (e).getModel().getpresetnumber(), 0) << "the last program (Concert Venue) is in place";
         EXPECT_EQ (as<ReverbEarefDSP> (e).getModel().sizefactor, 2.0f);
     };
-    cases.push_back (early);
+    extras.push_back (early);
 
     // (At 8000 Hz a hall Predelay of 0 is less than one sample: the late
     // model's predelay lines are emptied, and the next Predelay reuses them.)
-    auto hall = engineCase<ReverbHallDSP> ("hall", hallParameters);
-    hall.rates = { 48000.0, 44100.0, 96000.0, 8000.0 };
-    hall.sweepTable = true;
+    Extras hall { "Hall Reverb", { 48000.0, 44100.0, 96000.0, 8000.0 }, {}, {} };
     hall.extra = [] (AbstractDSP& e, Blocks& b)
     {
         for (float size : { 10.0f, 60.0f, 33.0f, 47.5f, 24.0f })
@@ -122,13 +120,11 @@ std::vector<EngineCase> engineCases()
         EXPECT_FLOAT_EQ (as<ReverbHallDSP> (e).getLateModel().sizefactor, 0.3f);
         EXPECT_FLOAT_EQ (as<ReverbHallDSP> (e).getEarlyModel().sizefactor, 2.4f);
     };
-    hall.ratesBeyondTheTable = { 48000.0, 8000.0, 192000.0 };
-    cases.push_back (hall);
+    extras.push_back (hall);
 
     // The plate: every parameter moved across its range, the algorithm switched
     // (which mutes the model left).
-    auto plate = engineCase<ReverbPlateDSP> ("plate", plateParameters);
-    plate.rates = { 48000.0, 8000.0, 44100.0 };
+    Extras plate { "Plate Reverb", { 48000.0, 8000.0, 44100.0 }, {}, {} };
     plate.extra = [] (AbstractDSP& e, Blocks& b)
     {
         for (int step = 0; step < 12; ++step)
@@ -147,24 +143,13 @@ std::vector<EngineCase> engineCases()
     };
     plate.check = [] (AbstractDSP& e, double)
     { EXPECT_EQ (as<ReverbPlateDSP> (e).getModel(), &as<ReverbPlateDSP> (e).getStrev()); };
-    cases.push_back (plate);
+    extras.push_back (plate);
 
-    // The room: Size and Predelay included, and the trace line is only stored
-    // for the writer thread.
-    auto room = engineCase<ReverbRoomDSP> ("room", roomParameters);
-    room.make = [] (double rate)
-    { return std::make_unique<ReverbRoomDSP> (rate, quiet); };
-    room.rates = { 48000.0, 8000.0, 96000.0 };
-    room.sweepTable = true;
+    // The room: Size and Predelay together, to odd values, after the sweep of
+    // its table; the trace line is only stored for the writer thread.
+    Extras room { "Room Reverb", { 48000.0, 8000.0, 96000.0 }, {}, {} };
     room.extra = [] (AbstractDSP& e, Blocks& b)
     {
-        for (std::uint32_t i = 0; i < numRoomParameters; ++i)
-            for (float v : { roomParameters[i].minimum, roomParameters[i].maximum, roomDefaults[i] })
-            {
-                e.setParameter (i, v);
-                b.run (e);
-            }
-        // Size and Predelay together, to odd values.
         for (float size : { 8.0f, 32.0f, 17.3f, 29.9f })
             for (float predelay : { 0.0f, 100.0f, 0.05f, 63.7f })
             {
@@ -178,10 +163,10 @@ std::vector<EngineCase> engineCases()
         EXPECT_FLOAT_EQ (as<ReverbRoomDSP> (e).getLate().sizefactor, 2.99f);
         EXPECT_EQ (as<ReverbRoomDSP> (e).getLate().initialdelay, (int) (63.7f * (float) rate / 1000.0f)) << rate << " Hz";
     };
-    cases.push_back (room);
+    extras.push_back (room);
 
     // The Mess reverb keeps every line inside its record.
-    auto mess = engineCase<MessReverbDSP> ("mess", messParameters);
+    Extras mess { "Mess Reverb", {}, {}, {} };
     mess.extra = [] (AbstractDSP& e, Blocks& b)
     {
         for (int k = 0; k < 20; ++k)
@@ -193,10 +178,10 @@ std::vector<EngineCase> engineCases()
     };
     mess.check = [] (AbstractDSP& e, double)
     { EXPECT_EQ (as<MessReverbDSP> (e).getState().size, 1.0f); };
-    cases.push_back (mess);
+    extras.push_back (mess);
 
     // The equaliser re-designs its bands in place.
-    auto eq = engineCase<EqualiserDSP> ("EQ", eqParameters);
+    Extras eq { "EQ", {}, {}, {} };
     eq.extra = [] (AbstractDSP& e, Blocks& b)
     {
         for (int k = 0; k < 20; ++k)
@@ -205,11 +190,11 @@ std::vector<EngineCase> engineCases()
             b.run (e);
         }
     };
-    cases.push_back (eq);
+    extras.push_back (eq);
 
     // The voice morph converts each block to 16 bits in work buffers it keeps,
     // whatever the mode and parameters, changed on every block.
-    auto morph = engineCase<VoiceMorphEngine> ("morph", morphParameters);
+    Extras morph { "VoiceMorph", {}, {}, {} };
     morph.extra = [] (AbstractDSP& e, Blocks& b)
     {
         const float shifts[] = { 0.0f, 12.0f, -12.0f, 0.05f, 3.3f };
@@ -227,12 +212,10 @@ std::vector<EngineCase> engineCases()
     };
     morph.check = [] (AbstractDSP& e, double)
     { EXPECT_FALSE (as<VoiceMorphEngine> (e).isSimpleMode()); };
-    cases.push_back (morph);
+    extras.push_back (morph);
 
     // The echo canceller's switches, flipped block by block.
-    auto aec = engineCase<EchoCancellerEngine> ("AEC", aecParameters);
-    aec.rates = { 48000.0, 16000.0 };
-    aec.sweepTable = true;
+    Extras aec { "AEC", { 48000.0, 16000.0 }, {}, {} };
     aec.extra = [] (AbstractDSP& e, Blocks& b)
     {
         for (int k = 0; k < 8; ++k)
@@ -242,8 +225,29 @@ std::vector<EngineCase> engineCases()
             b.run (e);
         }
     };
-    cases.push_back (aec);
+    extras.push_back (aec);
 
+    return extras;
+}
+
+/** Every listed engine, with its extras where it has them. */
+std::vector<EngineCase> engineCases()
+{
+    const auto extras = engineExtras();
+    std::vector<EngineCase> cases;
+    for (const auto& engine : engineList())
+    {
+        EngineCase c { &engine, defaultRates, {}, {}, defaultRates };
+        for (const auto& x : extras)
+            if (std::strcmp (x.engine, engine.name) == 0)
+            {
+                if (! x.rates.empty())
+                    c.rates = x.rates;
+                c.extra = x.extra;
+                c.check = x.check;
+            }
+        cases.push_back (c);
+    }
     return cases;
 }
 
@@ -254,6 +258,18 @@ std::vector<float> outOfTable (const ReverbParameter& p)
     return { p.maximum + 10.0f * span, p.minimum - 10.0f * span, 1.0e9f, -1.0e9f, p.maximum };
 }
 } // namespace
+
+// Extras are found by the engine's name: one whose engine was renamed or
+// dropped from the list would otherwise be skipped without a word.
+TEST (NoAllocation, EveryExtraNamesOneListedEngine)
+{
+    std::set<std::string> seen;
+    for (const auto& x : engineExtras())
+    {
+        EXPECT_NE (findListedEngine (x.engine), nullptr) << x.engine << " is not in the engine list";
+        EXPECT_TRUE (seen.insert (x.engine).second) << x.engine << " has two sets of extras";
+    }
+}
 
 TEST (NoAllocation, TheCounterSeesAnAllocation)
 {
@@ -274,7 +290,7 @@ TEST (NoAllocation, ParameterChangesOnTheProcessingThread)
     for (const auto& c : engineCases())
         for (double rate : c.rates)
         {
-            auto engine = c.make (48000.0);
+            auto engine = c.engine->make (48000.0);
             engine->setSampleRate (rate); // the message thread: may allocate
             Blocks blocks (5);
             blocks.run (*engine);
@@ -283,19 +299,21 @@ TEST (NoAllocation, ParameterChangesOnTheProcessingThread)
             std::thread processing ([&]
                                     {
                 countingHere = true;
-                if (c.sweepTable)
-                    for (std::uint32_t i = 0; i < c.numParameters; ++i)
-                        for (float v : { c.table[i].minimum, c.table[i].maximum, c.table[i].defaultValue })
-                        {
-                            engine->setParameter (i, v);
-                            blocks.run (*engine);
-                        }
+                for (std::uint32_t i = 0; i < c.engine->numParameters; ++i)
+                {
+                    const auto& row = c.engine->parameters[i];
+                    for (float v : { row.minimum, row.maximum, row.defaultValue })
+                    {
+                        engine->setParameter (i, v);
+                        blocks.run (*engine);
+                    }
+                }
                 if (c.extra)
                     c.extra (*engine, blocks);
                 countingHere = false; });
             processing.join();
 
-            EXPECT_EQ (allocations.load(), 0) << c.name << ", " << rate << " Hz";
+            EXPECT_EQ (allocations.load(), 0) << c.engine->name << ", " << rate << " Hz";
             if (c.check)
                 c.check (*engine, rate);
         }
@@ -311,27 +329,28 @@ TEST (NoAllocation, ValuesBeyondTheTablesOnTheProcessingThread)
     for (const auto& c : engineCases())
         for (double rate : c.ratesBeyondTheTable)
         {
-            auto engine = c.make (rate);
+            auto engine = c.engine->make (rate);
             Blocks blocks (7);
             blocks.run (*engine);
 
             std::string allocating;
             std::thread processing ([&]
                                     {
-                for (std::uint32_t i = 0; i < c.numParameters; ++i)
+                for (std::uint32_t i = 0; i < c.engine->numParameters; ++i)
                 {
-                    for (float v : outOfTable (c.table[i]))
+                    const auto& row = c.engine->parameters[i];
+                    for (float v : outOfTable (row))
                     {
                         engine->setParameter (i, v);
                         if (allocationcounter::countIn ([&] { blocks.run (*engine); }) > 0)
-                            allocating += std::string (c.table[i].name) + " " + std::to_string (v) + "; ";
+                            allocating += std::string (row.name) + " " + std::to_string (v) + "; ";
                     }
-                    engine->setParameter (i, c.table[i].defaultValue);
+                    engine->setParameter (i, row.defaultValue);
                     if (allocationcounter::countIn ([&] { blocks.run (*engine); }) > 0)
-                        allocating += std::string (c.table[i].name) + " back to its default; ";
+                        allocating += std::string (row.name) + " back to its default; ";
                 } });
             processing.join();
-            EXPECT_EQ (allocating, "") << c.name << ", " << rate << " Hz";
+            EXPECT_EQ (allocating, "") << c.engine->name << ", " << rate << " Hz";
         }
 }
 
