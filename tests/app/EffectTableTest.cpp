@@ -1,9 +1,13 @@
 // The effect table: its rows, the panels its factory makes, and the window
 // built from it.
 #include "MainComponentFixture.h"
+#include "effects/EngineList.h"
 #include "pipeline/SpyStage.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
+#include <string>
 
 namespace
 {
@@ -45,6 +49,23 @@ TEST (EffectTable, NamesTheEffectsAsTheWindowShowsThem)
         EXPECT_EQ (entry.takesProcessRate, row.takesProcessRate) << row.listText;
         EXPECT_EQ (entry.makePanel != nullptr, row.type != noProcess) << row.listText;
     }
+}
+
+// The engine list (effects/EngineList.h) is what the allocation and boundary
+// tests and the stage-cost benchmark cover: an effect whose engine is not
+// listed there, under the effect's list text, would escape all three.
+TEST (EffectTable, EveryEffectsEngineIsInTheEngineList)
+{
+    std::set<std::string> effects;
+    for (const auto& effect : effectTable)
+        if (effect.makePanel != nullptr)
+        {
+            effects.insert (effect.listText);
+            EXPECT_NE (findListedEngine (effect.listText), nullptr)
+                << "\"" << effect.listText << "\" has no engine in effects/EngineList.cpp";
+        }
+    for (const auto& engine : engineList())
+        EXPECT_EQ (effects.count (engine.name), 1u) << "the listed engine \"" << engine.name << "\" is no effect of the table";
 }
 
 // The effect table is the one source of the effects' names and wiring: what
