@@ -1,10 +1,11 @@
 #include "effects/PreAecChain.h"
 
+#include "core/Block.h"
+
 #include <cmath>
 
 namespace
 {
-constexpr int chainBlockSize = 1024;
 constexpr float twoPi = 6.2831853f; // 2 pi x 120 = 753.98224 in float
 constexpr float gateThresholdDb = -40.0f;
 constexpr float gateAttackSeconds = 0.005f;
@@ -112,7 +113,7 @@ void preaec_chain_init (preaec_chain& chain, float sampleRate)
 
 void preaec_chain_process (preaec_chain& chain, const float* in, float* out)
 {
-    for (int i = 0; i < chainBlockSize; ++i)
+    for (int i = 0; i < processBlockSize; ++i)
     {
         float y = preaec_highpass_process (chain.highpass, in[i]);
         y = preaec_gate_process (chain.gate, y);

@@ -70,5 +70,6 @@ float preaec_delay_process (preaec_delay& d, float x);
     starts closed, so the chain fades in. */
 void preaec_chain_init (preaec_chain& chain, float sampleRate);
 
-/** 1024 samples from in to out (which may be the same array). */
+/** One processing block (processBlockSize samples) from in to out (which may
+    be the same array). */
 void preaec_chain_process (preaec_chain& chain, const float* in, float* out);
