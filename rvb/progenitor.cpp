@@ -446,8 +446,10 @@ void progenitor_f::setinitialdelay (std::int32_t samples)
             wetdelayL.empty();
             wetdelayR.empty();
         }
-        drydelayL.free();
-        drydelayR.free();
+        // Emptied, not released, as in the base: this runs on the processing
+        // thread, and a later negative delay reuses their storage.
+        drydelayL.empty();
+        drydelayR.empty();
         return;
     }
 

@@ -275,4 +275,41 @@ TEST (RvbReserve, ReservedRoomModelSoundsTheSameAndKeepsItsBuffers)
     EXPECT_EQ (plain.loopdelayR.length, reserved.loopdelayR.length);
 }
 
+// An initial delay of 0 or more inside the reserved room empties the dry lines
+// that a negative one sized, rather than releasing them on the processing
+// thread: the next negative delay finds their storage and starts from silence.
+TEST (RvbReserve, ReservedRoomModelKeepsItsDryLines)
+{
+    rvb::progenitor2_f m;
+    m.setmaxinitialdelayms (100.0f);
+    m.setsamplerate (48000.0f);
+    m.setinitialdelay (-30);
+    ASSERT_EQ (m.drydelayL.getsize(), 30);
+    for (float x : noise (30, 4))
+    {
+        m.drydelayL.process (x);
+        m.drydelayR.process (x);
+    }
+    const float* dry[] = { m.drydelayL.buffer, m.drydelayR.buffer };
+    const float* wet = m.wetdelayL.buffer;
+
+    for (std::int32_t samples : { 20, 0 })
+    {
+        m.setinitialdelay (samples);
+        ASSERT_EQ (m.getinitialdelay(), samples);
+        EXPECT_EQ (m.wetdelayL.buffer, wet) << samples << ": the wet lines left their room";
+        EXPECT_EQ (m.drydelayL.getsize(), 0) << samples;
+        EXPECT_EQ (m.drydelayL.buffer, dry[0]) << samples << ": released, to be allocated again";
+        EXPECT_EQ (m.drydelayR.buffer, dry[1]) << samples << ": released, to be allocated again";
+        EXPECT_EQ (m.drydelayL.process (0.5f), 0.5f) << "an empty line passes its input";
+    }
+
+    m.setinitialdelay (-25);
+    EXPECT_EQ (m.drydelayL.buffer, dry[0]);
+    EXPECT_EQ (m.drydelayR.buffer, dry[1]);
+    for (int k = 0; k < 25; ++k)
+        ASSERT_EQ (m.drydelayR.process (0.25f), 0.0f) << k;
+    EXPECT_EQ (m.drydelayR.process (0.0f), 0.25f);
+}
+
 } // namespace
