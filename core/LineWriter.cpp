@@ -3,13 +3,27 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <system_error>
 
 LineWriter::LineWriter (Formatter f, Sink s)
     : formatter (f != nullptr ? f : &LineWriter::textOnly), sink (std::move (s))
 {
-    sem_init (&ready, 0, 0);
-    writer = std::thread ([this]
-                          { run(); });
+    // Without its semaphore the writer could neither sleep nor be woken, and
+    // post(), flush() and the destructor would use one never made: the writer
+    // fails to construct instead, as it does when its thread cannot start, so
+    // no object exists whose destructor or flush() could touch it.
+    if (sem_init (&ready, 0, 0) != 0)
+        throw std::system_error (errno, std::generic_category(), "LineWriter: sem_init");
+    try
+    {
+        writer = std::thread ([this]
+                              { run(); });
+    }
+    catch (...)
+    {
+        sem_destroy (&ready);
+        throw;
+    }
 }
 
 LineWriter::~LineWriter()

@@ -38,7 +38,8 @@ public:
     static constexpr std::uint32_t capacity = 256; // entries, about 5 s of blocks at 48 kHz
     static constexpr int writePeriodMs = 200;
 
-    /** The writer thread starts here. */
+    /** The writer thread starts here; std::system_error when it or its
+        semaphore cannot be made. */
     LineWriter (Formatter formatter, Sink sink);
 
     /** Writes what is still queued, then stops the writer thread. */
