@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <system_error>
+#include <exception>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -23,9 +23,10 @@ Prefault::Prefault ([[maybe_unused]] void* first, [[maybe_unused]] size_t partBy
         worker = std::thread ([this, first, partBytes, stride, parts]
                               { run (static_cast<unsigned char*> (first), partBytes, stride, parts); });
     }
-    catch (const std::system_error&)
+    catch (const std::exception&)
     {
-        // No thread: the writer faults the pages in itself.
+        // No thread (std::system_error, or std::bad_alloc for its state): the
+        // writer faults the pages in itself.
     }
 #endif
 }
