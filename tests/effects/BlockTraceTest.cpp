@@ -28,7 +28,7 @@ TEST (BlockTrace, LinesCarryTheFourLevelsInTheFixedFormat)
 // The writer gathers lines over a period and sleeps once none come: every line
 // still reaches the stream without a flush, in order, whether it arrives
 // while lines flow or just as the writer goes back to sleep.
-TEST (BlockTrace, LinesReachTheStreamWithoutAFlush)
+TEST (BlockTraceAcrossThreads, LinesReachTheStreamWithoutAFlush)
 {
     TraceLines lines;
     BlockTrace trace (lines.sink());
@@ -64,7 +64,7 @@ TEST (BlockTrace, LinesReachTheStreamWithoutAFlush)
 
 // A stalled output stream must not hold up the blocks: lines beyond the ring
 // are dropped, and the posting thread never waits for the writer.
-TEST (BlockTrace, StalledStreamNeverBlocksThePoster)
+TEST (BlockTraceAcrossThreads, StalledStreamNeverBlocksThePoster)
 {
     std::mutex gate;
     std::unique_lock<std::mutex> stall (gate);
