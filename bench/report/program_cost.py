@@ -48,7 +48,7 @@ def display_rate():
     """The refresh rate of the current mode, from the starred entry of xrandr."""
     try:
         listing = zune2e.run("xrandr", "--current").stdout
-    except (OSError, zune2e.subprocess.SubprocessError):
+    except (OSError, zune2e.subprocess.SubprocessError, RuntimeError):
         return "?"
     for line in listing.splitlines():
         for field in line.split()[1:]:
@@ -75,16 +75,16 @@ zune2e.run("sox", "-n", "-r", "48000", "-c", "2", "-b", "16", wav,
 program = zune2e.Program(exe, artefacts, "program-cost", raised=False)
 try:
     program.start_file_playback(wav)
-    # (slot, where its list is, how many rows down): "Hall Reverb" 2, "Room Reverb" 4,
-    # "Early Reverb" 1, "Plate Reverb" 3.
-    chosen = {"reverbs": ((1, 71, 2), (2, 206, 4)), "light": ((1, 71, 1), (2, 206, 3))}.get(stages, ())
-    for _, x, downs in chosen:
-        program.click(x, 290)
+    # (slot, how many rows down): "Hall Reverb" 2, "Room Reverb" 4, "Early Reverb" 1,
+    # "Plate Reverb" 3.
+    chosen = {"reverbs": ((1, 2), (2, 4)), "light": ((1, 1), (2, 3))}.get(stages, ())
+    for slot, downs in chosen:
+        program.click(*zune2e.centre("stageCombo%d" % (slot - 1)))
         time.sleep(0.4)
         program.keys(*(["Down"] * downs), "Return")
         time.sleep(0.5)
     log = program.log_text()
-    for slot, _, value in chosen:
+    for slot, value in chosen:
         if "combobox = %d,value = %d" % (slot, value) not in log:
             zune2e.fail("slot %d was not set:\n%s" % (slot, log))
     time.sleep(3.0)     # settled: the output queue full, the dialogs' clicks done

@@ -55,7 +55,7 @@ try:
         zune2e.run("jack_connect", "zunroom:out_%d" % (i + 1), ins[i])
         zune2e.run("jack_connect", outs[i], "zunroom:in_%d" % (i + 1))
 
-    program.click(12, 250)                     # "Process Enable", every slot "No Process"
+    program.click(*zune2e.centre("processToggle"))     # "Process Enable", every slot "No Process"
     time.sleep(4.0)
     plain, rate = zune2e.record(os.path.join(artefacts, "aec-plain.wav"), 7, outs)
 

@@ -18,14 +18,14 @@ exe, artefacts = zune2e.arguments()[:2]
 # How long JUCE keeps a window's unused drawing buffer, with a margin.
 IDLE_SECONDS = 3.0 + 1.5
 
-# (what, where to click in the window); row 0 of each is its current choice.
-# The pop-up closes only when the window manager's answer comes after the
-# pop-up has opened, most of the time but not always: each list is tried
-# twice, so that a window that loses its pop-ups is caught.
+# (what, its box in the window, clicked at its centre); row 0 of each is its
+# current choice. The pop-up closes only when the window manager's answer
+# comes after the pop-up has opened, most of the time but not always: each
+# list is tried twice, so that a window that loses its pop-ups is caught.
 LISTS = [
-    ("the source list", zune2e.Program.SOURCE_LIST),
-    ("the first stage list", (71, 290)),
-    ("the second stage list", (206, 290)),
+    ("the source list", "sourceCombo"),
+    ("the first stage list", "stageCombo0"),
+    ("the second stage list", "stageCombo1"),
 ] * 2
 
 program = zune2e.Program(exe, artefacts, "idle-lists")
@@ -33,12 +33,12 @@ failures = []
 try:
     program.wait_for_window()
     program.warm_up_clicks()
-    for attempt, (what, (x, y)) in enumerate(LISTS):
+    for attempt, (what, box) in enumerate(LISTS):
         # The window must outlast the buffer's lifetime without a paint: the
         # wait is the condition itself, there is nothing to poll for.
         time.sleep(IDLE_SECONDS)
         try:
-            menu = program.open_menu(x, y)
+            menu = program.open_menu(*zune2e.centre(box))
         except RuntimeError as e:
             failures.append("%s after %.1f s idle: %s" % (what, IDLE_SECONDS, e))
             program.screenshot("idle-lists-%d.png" % attempt, window_only=False)

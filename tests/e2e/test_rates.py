@@ -18,7 +18,7 @@ results = []
 try:
     program.wait_for_window()
     program.warm_up_clicks()
-    program.click(12, 250)                      # "Process Enable": every slot "No Process"
+    program.click(*zune2e.centre("processToggle"))  # "Process Enable": every slot "No Process"
     for rate in RATES:
         wav = os.path.join(artefacts, "tone-%d.wav" % rate)
         zune2e.run("sox", "-n", "-r", str(rate), "-c", "2", "-b", "16", wav,

@@ -301,18 +301,18 @@ def set_stage(slot, index):
 
 def toggle_processing():
     began = time.time()
-    program.click(12, 250)                           # "Process Enable"
+    program.click(*zune2e.centre("processToggle"))   # "Process Enable"
     state.processing = not state.processing
     log_event("process", "on" if state.processing else "off", began)
 
 
 def talk_on():
     began = time.time()
-    program.click(20, 15)                            # "Talk to Remote Zunmerkvale"
+    program.click(*zune2e.centre("talkToggle"))      # "Talk to Remote Zunmerkvale"
     state.talk = True
     log_event("talk", "on", began)
     began = time.time()
-    program.click(328, 15)                           # "Connect"
+    program.click(*zune2e.centre("connectButton"))   # "Connect"
     zune2e.wait_until(established, 10, "Connect reached no peer on 127.0.0.1:%d" % TALK_PORT)
     state.connected = True
     log_event("talk", "connected", began)
@@ -320,12 +320,12 @@ def talk_on():
 
 def talk_off():
     began = time.time()
-    program.click(328, 15)                           # "Disconnect"
+    program.click(*zune2e.centre("connectButton"))   # "Disconnect"
     zune2e.wait_until(lambda: not established(), 10, "Disconnect left the connection open")
     state.connected = False
     log_event("talk", "disconnected", began)
     began = time.time()
-    program.click(20, 15)
+    program.click(*zune2e.centre("talkToggle"))
     state.talk = False
     log_event("talk", "off", began)
 
@@ -347,12 +347,12 @@ def warm_up():
     """Everything once, in a fixed order, so that what the program builds on
     first use (dialogs, engines at each rate, the decoded files) is there
     before memory is watched."""
-    program.click(20, 15)                            # talk on: the host field opens
-    program.click(246, 15)
+    program.click(*zune2e.centre("talkToggle"))      # talk on: the host field opens
+    program.click(*zune2e.centre("hostLabel"))
     program.keys("ctrl+a")
     program.type_text("127.0.0.1")
     program.keys("Return")
-    program.click(20, 15)                            # and off again
+    program.click(*zune2e.centre("talkToggle"))      # and off again
     toggle_processing()
     for name in SOURCES:
         set_source(name)

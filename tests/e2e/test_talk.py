@@ -29,13 +29,13 @@ try:
     zune2e.wait_until(lambda: zune2e.tcp_sockets(program.proc.pid, 18726, "listening"), 20,
                       "the socat peer does not listen on 127.0.0.1:18726")
 
-    program.click(20, 15)                     # "Talk to Remote Zunmerkvale"
-    program.click(246, 15)                    # the host field
+    program.click(*zune2e.centre("talkToggle"))       # "Talk to Remote Zunmerkvale"
+    program.click(*zune2e.centre("hostLabel"))        # the host field
     program.keys("ctrl+a")
     program.type_text("127.0.0.1")
     program.keys("Return")
     connected_at = time.time()
-    program.click(328, 15)                    # "Connect"
+    program.click(*zune2e.centre("connectButton"))    # "Connect"
     try:
         zune2e.wait_until(lambda: zune2e.tcp_sockets(program.proc.pid, 18726, "established"), 20, "")
     except RuntimeError:

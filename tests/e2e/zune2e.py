@@ -15,18 +15,40 @@ import numpy as np
 
 WINDOW_TITLE = "Zunmerkvale"
 
-# The effects as the program's effect table gives them (effect-list.json, which
-# the build writes beside the program), filled when a Program starts. EFFECTS
-# holds every row of the stage lists ("No Process" first); PANELS the panel
-# buttons' dialogs, in button order: title, panel width and height.
+# The effects and the main window as the program's effect table and layout
+# give them (effect-list.json, which the build writes beside the program),
+# filled when a Program starts. EFFECTS holds every row of the stage lists ("No
+# Process" first); PANELS the panel buttons' dialogs, in button order: title,
+# panel width and height; WINDOW the main window's boxes by name, (x, y, w, h)
+# in window coordinates ("stageCombo0" and "stageCombo1" the visible stage
+# lists), placed for the table's number of buttons.
 EFFECTS = []
 PANELS = []
+WINDOW = {}
 
 
 def read_effect_list(exe):
     with open(os.path.join(os.path.dirname(os.path.abspath(exe)), "effect-list.json")) as f:
-        EFFECTS[:] = json.load(f)
+        listed = json.load(f)
+    EFFECTS[:] = listed["effects"]
     PANELS[:] = [(e["dialogTitle"], e["panelWidth"], e["panelHeight"]) for e in EFFECTS if "dialogTitle" in e]
+    WINDOW.clear()
+    WINDOW.update((name, tuple(box)) for name, box in listed["window"].items())
+
+
+def centre(name):
+    """The centre of the main window's box name, where a click lands on it."""
+    x, y, w, h = WINDOW[name]
+    return x + w // 2, y + h // 2
+
+
+def source_text_region():
+    """Where the "Audio Source :" list draws its choice, (x, y, w, h): inside
+    its box, 6 px in from the left and 4 px from the top and bottom, clear of
+    the rounded outline, and ending 60 px before the right edge, clear of the
+    arrow drawn in the last 30 px."""
+    x, y, w, h = WINDOW["sourceCombo"]
+    return x + 6, y + 4, w - 60, h - 8
 
 
 def raise_priority():
@@ -136,8 +158,8 @@ class Program:
     def warm_up_clicks(self):
         # Under Xvfb the first click after the window appears may be lost:
         # spend it on the "Audio Source :" caption.
-        self.click(20, 45)
-        self.click(20, 45)
+        self.click(*centre("sourceLabel"))
+        self.click(*centre("sourceLabel"))
 
     def keys(self, *names, delay=0.12):
         for k in names:
@@ -151,10 +173,6 @@ class Program:
     # one row per entry at the height the program asks of the pop-up, inside a
     # border of equal width above and below.
     MENU_ROW_HEIGHT = 24
-    # Where the "Audio Source :" list is drawn: its middle, for the click that
-    # opens it, and its text, away from the outline and the arrow.
-    SOURCE_LIST = (100, 85)
-    SOURCE_TEXT = (12, 76, 270, 18)
 
     def open_menu(self, x, y, timeout=10.0):
         """Clicks (x, y) of the window, where a list is, and waits until its
@@ -203,13 +221,13 @@ class Program:
         raw = subprocess.run(["import", "-window", self.live_window(), "-depth", "8", "rgb:-"],
                              check=True, timeout=30, capture_output=True).stdout
         image = np.frombuffer(raw, dtype=np.uint8)[:width * height * 3].reshape(height, width, 3)
-        x, y, w, h = self.SOURCE_TEXT
+        x, y, w, h = source_text_region()
         return image[y:y + h, x:x + w].copy()
 
     def choose_source_row(self, row):
         """Opens the source list and clicks its entry at row (0 "No Audio",
         -1 "Local Audio File")."""
-        self.click_menu_row(self.open_menu(*self.SOURCE_LIST), row)
+        self.click_menu_row(self.open_menu(*centre("sourceCombo")), row)
 
     def choose_source_from_end(self, steps_from_end):
         """Opens the source list and picks the entry steps_from_end places
@@ -240,7 +258,7 @@ class Program:
         if index == current:
             return
         mark = self.log_mark()
-        self.click_menu_row(self.open_menu(71 + 135 * slot, 290), index)
+        self.click_menu_row(self.open_menu(*centre("stageCombo%d" % slot)), index)
         self.wait_for_log("combobox = %d,value = %d" % (slot + 1, index), timeout, since=mark)
 
     def open_panel(self, button, timeout=15.0):
@@ -339,7 +357,7 @@ class Program:
         self.choose_source_from_end(0)          # "Local Audio File"
         self.choose_file(path)
         self.wait_for_log("sampleRate = ")      # the file is loaded
-        self.click(12, 250)                     # "Process Enable"
+        self.click(*centre("processToggle"))    # "Process Enable"
         time.sleep(0.5)
 
     def screenshot(self, name, window_only=True):
