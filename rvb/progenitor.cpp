@@ -433,23 +433,9 @@ void progenitor_f::setinitialdelay (std::int32_t samples)
     if (samples >= 0 && wetreservedrate == getsamplerate() && samples <= wetdelayL.capacity
         && samples <= wetdelayR.capacity)
     {
-        // The base's bookkeeping, with the wet lines changed in their room.
-        initialdelay = samples;
-        initialdelayms = static_cast<float> (samples) * 1000.0f / samplerate;
-        if (samples > 0)
-        {
-            wetdelayL.setsize (samples);
-            wetdelayR.setsize (samples);
-        }
-        else
-        {
-            wetdelayL.empty();
-            wetdelayR.empty();
-        }
-        // Emptied, not released, as in the base: this runs on the processing
-        // thread, and a later negative delay reuses their storage.
-        drydelayL.empty();
-        drydelayR.empty();
+        // Inside the reserved room the base's change allocates nothing: the
+        // wet lines take the length in their room, the others are emptied.
+        revbase_f::setinitialdelay (samples);
         return;
     }
 
