@@ -1,15 +1,12 @@
 // A prefault whose thread cannot be given its state: the constructor is
 // noexcept, so the std::bad_alloc of the thread's start must stay inside it.
-// This program's operator new refuses on request; the replacement operators
-// below are definitions, so no other source of the program may replace them.
+// The allocation counter's operator new refuses on request.
 #include <gtest/gtest.h>
 
 #include "core/PageMemory.h"
-#include "support/ReplaceableNew.h"
+#include "support/AllocationCounter.h"
 
-#include <cstdlib>
 #include <cstring>
-#include <new>
 #include <vector>
 
 #include <sys/mman.h>
@@ -17,9 +14,6 @@
 
 namespace
 {
-thread_local bool refuseHere = false;
-int refused = 0; // by the refusing thread only
-
 size_t residentPages (const void* p, size_t bytes)
 {
     const size_t page = (size_t)::sysconf (_SC_PAGESIZE);
@@ -33,39 +27,12 @@ size_t residentPages (const void* p, size_t bytes)
 }
 } // namespace
 
-#if ZUN_CAN_REPLACE_NEW
-namespace
-{
-void* allocate (std::size_t size)
-{
-    if (refuseHere)
-    {
-        ++refused;
-        throw std::bad_alloc();
-    }
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new (std::size_t size)
-{
-    return allocate (size);
-}
-void* operator new[] (std::size_t size) { return allocate (size); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-#endif
-
 TEST (PagePrefault, NoMemoryForItsThreadLeavesTheFaultingToTheWriter)
 {
 #ifndef MADV_POPULATE_WRITE
     GTEST_SKIP() << "built without MADV_POPULATE_WRITE: no thread is ever started";
 #endif
-    if (! ZUN_CAN_REPLACE_NEW)
+    if (! allocationcounter::available)
         GTEST_SKIP() << "the sanitizer owns operator new";
 
     const size_t bytes = 2 * pagememory::hugePageBytes;
@@ -73,10 +40,10 @@ TEST (PagePrefault, NoMemoryForItsThreadLeavesTheFaultingToTheWriter)
     ASSERT_TRUE (block);
     auto* p = static_cast<unsigned char*> (block.get());
     {
-        refuseHere = true;
+        allocationcounter::refusingHere = true;
         const pagememory::Prefault prefault (p, bytes / 2, bytes / 2, 2);
-        refuseHere = false;
-        EXPECT_GE (refused, 1) << "the thread's start allocated nothing";
+        allocationcounter::refusingHere = false;
+        EXPECT_GE (allocationcounter::refusals.load(), 1) << "the thread's start allocated nothing";
         EXPECT_EQ (residentPages (p, bytes), 0u) << "a thread faulted pages in";
         std::memset (p, 0x3C, bytes);
     }

@@ -1,7 +1,8 @@
 #pragma once
 
 // Counts the allocations a thread makes through operator new while it has
-// counting switched on. The replacement operators below are definitions:
+// counting switched on, and refuses them (std::bad_alloc) while it has
+// refusing switched on. The replacement operators below are definitions:
 // include this header in exactly one source file of a test program.
 
 #include <atomic>
@@ -18,10 +19,19 @@ constexpr bool available = ZUN_CAN_REPLACE_NEW != 0;
 inline thread_local bool countingHere = false;
 inline std::atomic<int> allocations { 0 };
 
+inline thread_local bool refusingHere = false;
+inline std::atomic<int> refusals { 0 };
+
 inline void* allocate (std::size_t size)
 {
     if (countingHere)
         allocations.fetch_add (1, std::memory_order_relaxed);
+
+    if (refusingHere)
+    {
+        refusals.fetch_add (1, std::memory_order_relaxed);
+        throw std::bad_alloc();
+    }
 
     if (void* p = std::malloc (size == 0 ? 1 : size))
         return p;
