@@ -1,6 +1,7 @@
 """Soak of the whole program: with a fixed seed, in random order and timing,
 the source moves between a 48 kHz WAV, an MP3, the input device, "No Audio"
-and a 96 kHz WAV; both visible stage slots move through all nine types;
+and a 96 kHz WAV; both visible stage slots move through every type of the
+effect table;
 "Process Enable" and talk mode (against a socat echo peer on 127.0.0.1, the
 program running in a network namespace of its own) are switched; every
 effect's panel is opened, its sliders, knobs and lists moved, and closed.
@@ -95,6 +96,12 @@ EFFECT_JUMP = (SOURCE_STEP + STEP_SLACK) * CHAIN_GAIN
 # A lost block of the program shows as a run of at least one period; the
 # files hold no run of zeros at all.
 MAX_GAP = 2048
+# The gap check needs a file playing through a chain that cannot be silent,
+# which the random draw leaves for long or short spells as the effect table
+# and the seed have it: the soak's last PLAIN_SECONDS are spent in such a
+# state, reached by the fewest actions, so that the check always has some
+# seconds to judge.
+PLAIN_SECONDS = 20
 # Resident memory may rise after warm-up by what the allocator keeps of the
 # largest buffers the soak swaps in and out (a decoded file is at most 2.3 MB,
 # the 96 kHz one; the talk receiver's and dialogs' buffers are far smaller),
@@ -112,6 +119,10 @@ FILE_RATES = {"wav48": 48000, "mp3": 44100, "wav96": 96000}
 
 def stage_name(index):
     return zune2e.EFFECTS[index]["listText"]
+
+
+def stage_index(name):
+    return [e["listText"] for e in zune2e.EFFECTS].index(name)
 
 
 # Stages whose output cannot be exact silence while a file plays: the reverbs'
@@ -371,6 +382,17 @@ def warm_up():
     sample_rss("warm-up")
 
 
+def plain_for_the_gap_check():
+    """Talk off, a file playing, and "Process Enable" off unless every slot
+    holds a stage that cannot be silent."""
+    if state.talk:
+        talk_off()
+    if state.source not in FILES:
+        set_source("wav48")
+    if state.processing and not all(stage_name(x) in NEVER_SILENT for x in state.stages):
+        toggle_processing()
+
+
 class Deck:
     """Draws the items in a shuffled order, all of them before any again."""
 
@@ -411,7 +433,7 @@ try:
     # outlast the windows after an action in which the output is not judged.
     actions = ["source"] * 2 + ["stage"] * 4 + ["process"] * 2 + ["talk"] + ["panel"] * 2 + ["listen"] * 2
     end = soak_start + SOAK_SECONDS
-    while time.time() < end - 3:
+    while time.time() < end - PLAIN_SECONDS:
         alive()
         sample_rss("soak")
         action = rng.choice(actions)
@@ -434,6 +456,7 @@ try:
         while time.time() < pause_until:
             sample_rss("soak")
             time.sleep(0.1)
+    plain_for_the_gap_check()
     while time.time() < end:
         sample_rss("soak")
         time.sleep(0.2)
@@ -445,7 +468,8 @@ try:
     program.screenshot("soak-end.png")
     if state.talk:
         talk_off()
-    set_stage(0, 6 if state.stages[0] != 6 else 0)
+    eq = stage_index("EQ")
+    set_stage(0, eq if state.stages[0] != eq else 0)
     start = time.time()
     code = program.close(timeout=CLOSE_BOUND)
     closed_in = time.time() - start
