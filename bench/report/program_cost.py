@@ -75,18 +75,11 @@ zune2e.run("sox", "-n", "-r", "48000", "-c", "2", "-b", "16", wav,
 program = zune2e.Program(exe, artefacts, "program-cost", raised=False)
 try:
     program.start_file_playback(wav)
-    # (slot, how many rows down): "Hall Reverb" 2, "Room Reverb" 4, "Early Reverb" 1,
-    # "Plate Reverb" 3.
-    chosen = {"reverbs": ((1, 2), (2, 4)), "light": ((1, 1), (2, 3))}.get(stages, ())
-    for slot, downs in chosen:
-        program.click(*zune2e.centre("stageCombo%d" % (slot - 1)))
-        time.sleep(0.4)
-        program.keys(*(["Down"] * downs), "Return")
-        time.sleep(0.5)
-    log = program.log_text()
-    for slot, value in chosen:
-        if "combobox = %d,value = %d" % (slot, value) not in log:
-            zune2e.fail("slot %d was not set:\n%s" % (slot, log))
+    # The two slots' stages, by their list texts.
+    chosen = {"reverbs": ("Hall Reverb", "Room Reverb"), "light": ("Early Reverb", "Plate Reverb")}.get(stages, ())
+    texts = [e["listText"] for e in zune2e.EFFECTS]
+    for slot, stage in enumerate(chosen):
+        program.choose_stage(slot, 0, texts.index(stage))
     time.sleep(3.0)     # settled: the output queue full, the dialogs' clicks done
 
     pid = program.proc.pid
