@@ -16,13 +16,14 @@
 # Every stage runs even when an earlier one fails; the exit code says whether all passed.
 # ZUN_JOBS caps parallel builds and tests (default: the number of cores).
 #
-# Where the time goes: the two sanitizer builds compile in the background from
-# the release unit tests on, at the lowest priority (nice 19, SCHED_IDLE), and
-# stand still while the end-to-end tests run: even at the lowest priority,
-# compilers on every core made the JACK server miss cycles, and the recordings
-# of the program under test showed the gaps. Each sanitizer build compiles only
-# the programs whose tests it runs, as the release build lists them, and
-# afterwards every test of that list must have run there.
+# Where the time goes: the two sanitizer builds and the libFuzzer build compile
+# in the background from the release unit tests on, at the lowest priority
+# (nice 19, SCHED_IDLE), and stand still while the end-to-end tests run: even at
+# the lowest priority, compilers on every core made the JACK server miss cycles,
+# and the recordings of the program under test showed the gaps. Each sanitizer
+# build compiles only the programs whose tests it runs, as the release build
+# lists them, and afterwards every test of that list must have run there; the
+# libFuzzer build compiles the harnesses alone.
 set -uo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 builds="${ZUN_BUILD_ROOT:-$here/build}"
