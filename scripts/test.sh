@@ -246,9 +246,8 @@ tsan_tests() {
 # The harnesses alone (target fuzz_harnesses) with what they link: the mp3
 # library, instrumented for coverage.
 fuzz_build() {
-    CC=clang-14 CXX=clang++-14 cmake -S "$here" -B "$builds/fuzz" -DCMAKE_BUILD_TYPE=Release -DZUN_BUILD_APP=OFF \
-          -DZUN_BUILD_TESTS=OFF -DZUN_BUILD_BENCH=OFF -DZUN_BUILD_FUZZ=ON -DZUN_SANITIZE=address,undefined \
-          "${linker[@]}" >/dev/null \
+    CC=clang-14 CXX=clang++-14 configure "$builds/fuzz" -DZUN_BUILD_APP=OFF -DZUN_BUILD_TESTS=OFF -DZUN_BUILD_FUZZ=ON \
+          -DZUN_SANITIZE=address,undefined \
         && cmake --build "$builds/fuzz" -j "$jobs" --target fuzz_harnesses
 }
 
